@@ -1,0 +1,101 @@
+#include "job.h"
+
+#include "toolwindow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+Job::Job(ToolWindow &window) : window_(window)
+{
+    window_.running = true;
+    window_.jobActive_ = true;
+}
+
+Job::~Job()
+{
+    if (!finished_)
+        finish({}, QString());
+}
+
+bool Job::running() const
+{
+    return window_.running && failure_.isEmpty();
+}
+
+bool Job::fail(const QString &message)
+{
+    if (failure_.isEmpty())
+        failure_ = message;
+    return false;
+}
+
+qint64 Job::read(QFile &input, char *buffer, qint64 max)
+{
+    const qint64 n = input.read(buffer, max);
+    if (n < 0)
+        fail(ToolWindow::trMain("File %1 not read").arg(input.fileName()));
+    return n;
+}
+
+bool Job::write(QFile &output, const char *data, qint64 count)
+{
+    if (count <= 0)
+        return true;
+    if (output.write(data, count) != count)
+        return fail(ToolWindow::trMain("File %1 not written").arg(output.fileName()));
+    return true;
+}
+
+void Job::step(const QString &status)
+{
+    window_.showStatus(status);
+    QCoreApplication::processEvents();
+}
+
+void Job::blockDone()
+{
+    step(ToolWindow::trMain("block: %1").arg(blockIndex_++));
+}
+
+bool Job::forEachBlock(QFile &input, char *buffer, qint64 blockSize,
+                       const std::function<bool(qint64)> &process)
+{
+    if (input.atEnd())
+        return !failed();
+    while (running()) {
+        const qint64 n = read(input, buffer, blockSize);
+        if (n < 0 || !process(n))
+            break;
+        blockDone();
+        // A read that brings nothing although the input is not at its end
+        // (it shrank meanwhile) ends the loop as well.
+        if (n == 0 || input.atEnd())
+            break;
+    }
+    return !failed();
+}
+
+void Job::finish(std::initializer_list<QFile *> files, const QString &endMessage)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    for (QFile *file : files) {
+        if (!file->isOpen())
+            continue;
+        const bool writable = file->openMode() & QIODevice::WriteOnly;
+        if (writable && !file->flush())
+            fail(ToolWindow::trMain("File %1 not written").arg(file->fileName()));
+        file->close();
+        if (writable && file->error() != QFileDevice::NoError)
+            fail(ToolWindow::trMain("File %1 not written").arg(file->fileName()));
+    }
+    window_.running = false;
+    window_.jobActive_ = false;
+    if (failed()) {
+        window_.showStatus(ToolWindow::trMain("Failed"));
+        window_.showError(failure_);
+    } else if (!endMessage.isNull()) {
+        window_.showStatus(endMessage);
+    }
+}

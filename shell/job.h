@@ -1,0 +1,59 @@
+// One run of a program's Start slot: the stoppable block loop, its status
+// messages, and the rule that no failure is ever reported as success.
+//
+// A Job marks the window as running for its lifetime. Reads and writes go
+// through it so that the first failure stops the job: finish() then shows
+// "Failed" and the error box instead of the end message. A stop by the user
+// ends the loop after the current block and still shows the end message.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class QFile;
+class ToolWindow;
+
+class Job
+{
+public:
+    explicit Job(ToolWindow &window);
+    ~Job();
+    Job(const Job &) = delete;
+    Job &operator=(const Job &) = delete;
+
+    // False once the user asked to stop or a read or write has failed.
+    bool running() const;
+    bool failed() const { return !failure_.isEmpty(); }
+
+    // Reads up to `max` bytes; a failed read records "File %1 not read" and gives -1.
+    qint64 read(QFile &input, char *buffer, qint64 max);
+    // Writes all `count` bytes; otherwise records "File %1 not written" and gives false.
+    bool write(QFile &output, const char *data, qint64 count);
+    // Records the first failure of the job (later ones are dropped); gives false.
+    bool fail(const QString &message);
+
+    // Shows a status text and lets the window handle pending events (a second
+    // Start press, repaints, dialogs).
+    void step(const QString &status);
+    // step("block: N") with the job's running block index.
+    void blockDone();
+    void restartBlockIndex() { blockIndex_ = 0; }
+
+    // The standard loop: while running and the input is not at its end, read
+    // up to blockSize bytes into buffer, hand the count to process (which
+    // returns false when it failed), then blockDone(). Gives false on failure.
+    bool forEachBlock(QFile &input, char *buffer, qint64 blockSize,
+                      const std::function<bool(qint64)> &process);
+
+    // Flushes and closes the outputs and the input, then shows endMessage,
+    // or "Failed" and the error box when something failed.
+    void finish(std::initializer_list<QFile *> files, const QString &endMessage);
+
+private:
+    ToolWindow &window_;
+    QString failure_;
+    int blockIndex_ = 0;
+    bool finished_ = false;
+};

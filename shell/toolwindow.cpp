@@ -1,0 +1,305 @@
+#include "toolwindow.h"
+
+#include "engine/iq.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstdlib>
+
+ToolWindow::ToolWindow(const ToolIdentity &identity, QWidget *parent)
+    : QMainWindow(parent), identity_(identity)
+{
+}
+
+ToolWindow::~ToolWindow() = default;
+
+QString ToolWindow::trMain(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+QString ToolWindow::titleFor(const QString &fileName) const
+{
+    return trMain(qPrintable(QStringLiteral("%1 - ") + identity_.programName)).arg(fileName);
+}
+
+void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
+{
+    frame_ = frame;
+    setWindowIcon(QIcon(identity_.windowIcon));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    // The fixed-size hint above only acts on Windows; fix the size here too.
+    setFixedSize(size());
+    running = false;
+    readSettings();
+    setAcceptDrops(true);
+    if (frame_.openButton && frame_.openAction)
+        frame_.openButton->setDefaultAction(frame_.openAction);
+    handleCommandLine(arguments);
+}
+
+// ---------------------------------------------------------------- settings
+
+std::unique_ptr<QSettings> ToolWindow::openSettings() const
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       identity_.settingsName, QString());
+}
+
+void ToolWindow::readSettings()
+{
+    const auto settings = openSettings();
+    QSettings &s = *settings;
+    if (s.contains(QStringLiteral("Window/Geometry")))
+        setGeometry(s.value(QStringLiteral("Window/Geometry")).toRect());
+    if (s.contains(QStringLiteral("Window/State")))
+        restoreState(s.value(QStringLiteral("Window/State")).toByteArray(), 0);
+    recentFilePath = s.value(QStringLiteral("Path/RecentFilePath"),
+                             QCoreApplication::applicationDirPath()).toString();
+    readRecentFiles(s);
+    if (identity_.readsBlockSize)
+        blockSize = s.value(QStringLiteral("Params/BlockSize"), engine::kDefaultBlockSize).toInt();
+    readProgramSettings(s);
+    if (identity_.restoresRecentFile && QFileInfo::exists(recentFile)) {
+        const QFileInfo info(recentFile);
+        setWindowTitle(titleFor(info.fileName()));
+        readRecentFileSettings(s);
+        recentFileRestored(info);
+    }
+}
+
+void ToolWindow::readRecentFiles(QSettings &s)
+{
+    recentFile = s.value(QStringLiteral("Path/RecentFile"),
+                         QCoreApplication::applicationDirPath()).toString();
+    if (frame_.fileField)
+        frame_.fileField->setText(recentFile);
+}
+
+void ToolWindow::writeSettings()
+{
+    const auto settings = openSettings();
+    QSettings &s = *settings;
+    s.setValue(QStringLiteral("Window/Geometry"), geometry());
+    s.setValue(QStringLiteral("Window/State"), saveState(0));
+    s.setValue(QStringLiteral("Path/RecentFilePath"), recentFilePath);
+    writeRecentFiles(s);
+    writeProgramSettings(s);
+}
+
+void ToolWindow::writeRecentFiles(QSettings &s)
+{
+    s.setValue(QStringLiteral("Path/RecentFile"), recentFile);
+}
+
+void ToolWindow::closeEvent(QCloseEvent *event)
+{
+    Q_UNUSED(event)
+    writeSettings();
+}
+
+// ---------------------------------------------------------- file acceptance
+
+void ToolWindow::setFileName(const QString &name)
+{
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists())
+        return;
+    recentFilePath = info.absolutePath();
+    recentFile = info.absoluteFilePath();
+    if (identity_.titleFollowsFile)
+        setWindowTitle(titleFor(info.fileName()));
+    if (frame_.fileField)
+        frame_.fileField->setText(recentFile);
+
+    // Header presets: Seek skips a "wav" (44 bytes) or "sgn" (8 bytes) header,
+    // and the int32 at byte 24 / 4 (their sample rate) is handed to the program.
+    qint32 headerValue = 0;
+    if (frame_.seekField) {
+        const QString suffix = info.suffix();
+        const bool wav = suffix == QLatin1String("wav");
+        if (wav || suffix == QLatin1String("sgn")) {
+            QFile file(recentFile);
+            if (!file.open(QIODevice::ReadOnly)) {
+                if (wav)
+                    return;
+            } else {
+                unsigned char bytes[4] = {0, 0, 0, 0};
+                file.seek(wav ? 24 : 4);
+                file.read(reinterpret_cast<char *>(bytes), 4);
+                headerValue = qint32(quint32(bytes[0]) | quint32(bytes[1]) << 8
+                                     | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24);
+                frame_.seekField->setText(wav ? QStringLiteral("44") : QStringLiteral("8"));
+            }
+        }
+    }
+    fileAccepted(info, headerValue);
+}
+
+void ToolWindow::handleCommandLine(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return;
+    const QFileInfo info(arguments.at(1));
+    if (!info.exists())
+        std::exit(0); // a named input that does not exist: end before the window shows
+    setFileName(info.absoluteFilePath());
+}
+
+void ToolWindow::on_actionFileOpen_triggered()
+{
+    setFileName(QFileDialog::getOpenFileName(this, trMain("Select File"), recentFilePath,
+                                             trMain(qPrintable(identity_.openFilter))));
+}
+
+void ToolWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    for (const QString &format : data->formats())
+        qDebug("mimeData: %s", format.toLocal8Bit().constData());
+    if (data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void ToolWindow::dropEvent(QDropEvent *event)
+{
+    event->acceptProposedAction();
+    const QMimeData *data = event->mimeData();
+    QStringList names;
+    if (data->hasUrls()) {
+        for (const QUrl &url : data->urls()) {
+            if (url.isEmpty())
+                continue;
+            if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+                names << url.toLocalFile();
+            else
+                names << url.toString();
+        }
+    } else {
+        names = data->text().split(QLatin1Char('\n'));
+    }
+    namesDropped(names);
+}
+
+void ToolWindow::namesDropped(const QStringList &names)
+{
+    if (!names.isEmpty())
+        setFileName(names.last());
+}
+
+// ----------------------------------------------------------------- About
+
+void ToolWindow::on_actionAbout_triggered()
+{
+    const QString text = trMain(qPrintable(identity_.programName + QStringLiteral(" - ")
+                                           + identity_.aboutDescription
+                                           + QStringLiteral("<br>Version of %1, %2")))
+                             .arg(QStringLiteral(__DATE__))
+                             .arg(QSysInfo::buildCpuArchitecture());
+    QMessageBox::about(this, trMain(qPrintable(identity_.programName)), text);
+}
+
+// ------------------------------------------------------------ Start frame
+
+void ToolWindow::on_startPushButton_pressed()
+{
+    if (running) {
+        stopJob();
+        return;
+    }
+    // A press that arrives after a stop request but before the stopped job
+    // has left its loop is ignored: jobs never nest.
+    if (jobActive_)
+        return;
+    startPressed();
+}
+
+void ToolWindow::startPressed()
+{
+    recentFile = frame_.fileField->text();
+    if (!checkInputName(frame_.fileField, recentFile))
+        return;
+    if (!checkBeforeOpen())
+        return;
+    QFile input(recentFile);
+    if (!openInput(input, recentFile))
+        return;
+    runJob(input);
+}
+
+bool ToolWindow::checkInputName(QLineEdit *field, const QString &path)
+{
+    if (path.isEmpty()) {
+        showError(trMain("Set file name"));
+        field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (!QFileInfo::exists(path)) {
+        showError(trMain("File %1 not found").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool ToolWindow::openInput(QFile &file, const QString &path)
+{
+    file.setFileName(path);
+    // A folder opens on some platforms; it is never an input.
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        showError(trMain("File %1 not open").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool ToolWindow::openOutput(QFile &file, const QString &path)
+{
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        showError(trMain("File %1 not created").arg(path));
+        return false;
+    }
+    return true;
+}
+
+void ToolWindow::showError(const QString &message)
+{
+    QMessageBox::critical(this, trMain("Error"), message);
+}
+
+void ToolWindow::showStatus(const QString &text)
+{
+    statusBar()->showMessage(text, 0);
+}
+
+qint64 ToolWindow::seekValue() const
+{
+    return frame_.seekField ? frame_.seekField->text().toLongLong(nullptr, 10) : 0;
+}
+
+int ToolWindow::usableBlockSize() const
+{
+    return engine::usableBlockSize(blockSize);
+}

@@ -1,0 +1,129 @@
+// The frame every program's main window shares: identity, settings, file
+// acceptance (dialog, drop, command line), About box and the Start slot with
+// its common checks. A program derives its MainWindow from ToolWindow and its
+// generated form, and fills the hooks below.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QFile;
+class QFileInfo;
+class QLineEdit;
+class QSettings;
+class QToolButton;
+
+// What a program tells the frame about itself.
+struct ToolIdentity {
+    QString programName;              // window title, About title
+    QString settingsName;             // base name of the INI file
+    QString windowIcon;               // resource path of the window icon
+    QString openFilter;               // filter of the Open dialog
+    QString aboutDescription;         // text after "<name> - " in the About box
+    bool titleFollowsFile = true;     // "%1 - <name>" once a file is accepted
+    bool restoresRecentFile = true;   // start-up title restore and recent-file keys
+    bool readsBlockSize = false;      // "Params/BlockSize" into blockSize
+};
+
+class ToolWindow : public QMainWindow
+{
+    Q_OBJECT
+    friend class Job;
+
+public:
+    explicit ToolWindow(const ToolIdentity &identity, QWidget *parent = nullptr);
+    ~ToolWindow() override;
+
+    // Takes a file from the dialog, a drop or the command line; a name that
+    // does not exist is ignored.
+    void setFileName(const QString &name);
+
+    // Every user-visible text goes through the window's translation context.
+    static QString trMain(const char *text);
+
+protected:
+    // The form objects the frame works with (some programs have no Seek).
+    struct Frame {
+        QLineEdit *fileField = nullptr;
+        QToolButton *openButton = nullptr;
+        QAction *openAction = nullptr;
+        QLineEdit *seekField = nullptr;
+    };
+
+    // Called by the program's constructor after setupUi and its validators:
+    // icon, window flags and fixed size, settings, drops, open button, and the
+    // command-line file.
+    void initFrame(const Frame &frame, const QStringList &arguments);
+
+    // ---- hooks a program fills ----
+    // Settings: keys read always (after "Path/RecentFile" and "Params/BlockSize"),
+    // keys read only when the remembered file exists, and keys written at close.
+    virtual void readProgramSettings(QSettings &) {}
+    virtual void readRecentFileSettings(QSettings &) {}
+    virtual void writeProgramSettings(QSettings &) {}
+    // The remembered input(s); the default is "Path/RecentFile" in the file field.
+    virtual void readRecentFiles(QSettings &settings);
+    virtual void writeRecentFiles(QSettings &settings);
+    // Extras when the remembered file exists at start-up, after the title.
+    virtual void recentFileRestored(const QFileInfo &) {}
+    // Extras at the end of setFileName; headerValue is the int32 read from a
+    // "wav"/"sgn" header (0 otherwise).
+    virtual void fileAccepted(const QFileInfo &, qint32 headerValue) { Q_UNUSED(headerValue) }
+    // Dropped names, in order; the default takes the last one.
+    virtual void namesDropped(const QStringList &names);
+    // Command-line arguments (index 0 is the program); the default takes index 1.
+    virtual void handleCommandLine(const QStringList &arguments);
+    // Start pressed while idle. The default runs the common checks on the file
+    // field, checkBeforeOpen(), opens the input and calls runJob().
+    virtual void startPressed();
+    virtual bool checkBeforeOpen() { return true; }
+    virtual void runJob(QFile &input) { Q_UNUSED(input) }
+    // Start pressed while running: the stop request.
+    virtual void stopJob() { running = false; }
+
+    // ---- helpers ----
+    // "Set file name" (focus to the field) or "File %1 not found".
+    bool checkInputName(QLineEdit *field, const QString &path);
+    // "File %1 not open".
+    bool openInput(QFile &file, const QString &path);
+    // Opens an output write-only, replacing an existing file; "File %1 not created".
+    bool openOutput(QFile &file, const QString &path);
+    void showError(const QString &message);
+    void showStatus(const QString &text);
+    // The Seek field parsed as a decimal 64-bit integer (0 when it does not parse).
+    qint64 seekValue() const;
+    // blockSize rounded to whole samples; 0 when it cannot be used.
+    int usableBlockSize() const;
+    const ToolIdentity &identity() const { return identity_; }
+
+    QString recentFilePath;
+    QString recentFile;
+    bool running = false;
+    int blockSize = 1048576;
+
+protected slots:
+    void dropEvent(QDropEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+
+private slots:
+    void on_actionAbout_triggered();
+    void on_actionFileOpen_triggered();
+    void on_startPushButton_pressed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<QSettings> openSettings() const;
+    void readSettings();
+    void writeSettings();
+    QString titleFor(const QString &fileName) const;
+
+    ToolIdentity identity_;
+    Frame frame_;
+    bool jobActive_ = false; // a block loop is on the call stack
+};

@@ -1,0 +1,97 @@
+// Test helper for the programs' windows: fills fields by object name, presses
+// Start, answers and records message boxes and file dialogs, records status
+// messages, and can press Start again while a job runs (a stop).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class QStatusBar;
+
+struct RecordedBox {
+    QString title;
+    QString text;
+    int icon = 0; // QMessageBox::Icon
+};
+
+class ToolHarness : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ToolHarness(QMainWindow *window);
+    ~ToolHarness() override;
+
+    QMainWindow *window() const { return window_; }
+
+    // Text of a QLineEdit or QTextEdit (by object name).
+    void setText(const char *objectName, const QString &text);
+    QString text(const char *objectName) const;
+
+    // Emits pressed() of "startPushButton"; for a block-loop program the job
+    // has ended when this returns.
+    void pressStart();
+    // Presses Start `presses` times from inside the job, right after the
+    // status "block: <index>" (or any status equal to `status`) is shown.
+    void pressStartOnStatus(const QString &status, int presses = 1);
+    // The next file dialog that opens chooses this path (empty: cancel).
+    void answerFileDialog(const QString &path, const QString &filter = QString());
+
+    // Every status message shown, in order (empty ones left out).
+    QStringList statuses;
+    // Every message box shown, in order.
+    QList<RecordedBox> boxes;
+    QStringList errorTexts() const; // texts of the boxes titled "Error"
+    QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+    void clear();
+
+private:
+    void poll();
+
+    QMainWindow *window_;
+    QTimer timer_;
+    QString stopStatus_;
+    int stopPresses_ = 0;
+    QStringList dialogAnswers_;
+    QStringList dialogFilters_;
+};
+
+// A temporary folder with small helpers to make and read files.
+class Scratch
+{
+public:
+    Scratch();
+    QString path(const QString &name) const;
+    QString write(const QString &name, const QByteArray &bytes) const; // gives the path
+    static QByteArray read(const QString &path);
+    bool isValid() const { return dir_.isValid(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Little-endian int16 values as bytes, and back.
+QByteArray int16Bytes(const QList<int> &values);
+QList<int> int16Values(const QByteArray &bytes);
+// Deterministic pseudo-random bytes.
+QByteArray randomBytes(qint64 count, quint32 seed = 1);
+
+// The settings of every test run live in a fresh temporary folder, and the
+// window system is the offscreen one.
+void prepareTestEnvironment();
+
+#define QX_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        prepareTestEnvironment();                                                                  \
+        QApplication app(argc, argv);                                                              \
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));                            \
+        TestObject tc;                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

@@ -1,0 +1,73 @@
+#include "mainwindow.h"
+
+#include "engine/aligned.h"
+#include "engine/iq.h"
+#include "job.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QSettings>
+
+#include <vector>
+
+namespace {
+
+ToolIdentity identity()
+{
+    ToolIdentity id;
+    id.programName = QStringLiteral("qxMirror");
+    id.settingsName = QStringLiteral("qxMirror");
+    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
+    id.openFilter = QStringLiteral("Raw Data (*)");
+    id.aboutDescription = QStringLiteral("invertation IQ data");
+    id.readsBlockSize = true;
+    return id;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
+    : ToolWindow(identity(), parent)
+{
+    setupUi(this);
+    lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
+    initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
+}
+
+void MainWindow::readRecentFileSettings(QSettings &settings)
+{
+    lineEditSeek->setText(settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
+}
+
+void MainWindow::writeProgramSettings(QSettings &settings)
+{
+    settings.setValue(QStringLiteral("LastParam/Seek"), lineEditSeek->text());
+}
+
+void MainWindow::runJob(QFile &input)
+{
+    seek = seekValue();
+    const int block = usableBlockSize();
+    if (seek < 0 || block == 0) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
+    const QFileInfo info(recentFile);
+    QFile output;
+    if (!openOutput(output, info.absolutePath() + QStringLiteral("/inv_") + info.fileName()))
+        return;
+
+    Job job(*this);
+    std::vector<char> bytes(block);
+    engine::AlignedBuffer<engine::cf32> samples(block / engine::kSampleBytes);
+    input.seek(seek);
+    job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
+        const int count = int(n / engine::kSampleBytes);
+        engine::int16ToFloat(bytes.data(), reinterpret_cast<float *>(samples.data()), 2 * count);
+        engine::invertBlock(samples.data(), count);
+        engine::truncateToInt16(samples.data(), count, bytes.data());
+        return job.write(output, bytes.data(), n);
+    });
+    job.finish({&output, &input}, trMain("Completed"));
+}
