@@ -13,7 +13,7 @@
 
 namespace {
 
-ToolIdentity identity()
+ToolIdentity programIdentity()
 {
     ToolIdentity id;
     id.programName = QStringLiteral("qxMirror");
@@ -28,7 +28,7 @@ ToolIdentity identity()
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(identity(), parent)
+    : ToolWindow(programIdentity(), parent)
 {
     setupUi(this);
     lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
