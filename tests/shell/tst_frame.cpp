@@ -1,0 +1,422 @@
+// The shared window frame, exercised through qxMirror: settings, file
+// acceptance (dialog, drops, command line, typing), the header presets, the
+// About box, the common checks, and failures that must never end "Completed".
+#include "mainwindow.h"
+#include "toolharness.h"
+
+#include <QtTest>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+           + QStringLiteral("/qxMirror.ini");
+}
+
+QSettings storedSettings()
+{
+    return QSettings(settingsFile(), QSettings::IniFormat);
+}
+
+// A drop reaches the widget that accepted the drag's enter event, as in a real drag.
+void drop(QWidget *w, QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QFile::remove(settingsFile()); }
+
+    void firstStartShowsProgramFolder()
+    {
+        MainWindow w(nullptr, {});
+        const QString appDir = QCoreApplication::applicationDirPath();
+        QCOMPARE(w.lineEditFileName->text(), appDir);
+        QCOMPARE(w.windowTitle(), QFileInfo(appDir).fileName() + " - qxMirror");
+        QCOMPARE(w.lineEditSeek->text(), QStringLiteral("0"));
+        QCOMPARE(w.size(), QSize(380, 151));
+        QCOMPARE(w.minimumSize(), w.maximumSize()); // fixed size
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w.toolButtonOpen->defaultAction(), w.actionFileOpen);
+        QVERIFY(!w.Ui::MainWindow::statusBar->isSizeGripEnabled());
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(!QIcon(":/img/down.png").isNull());
+        QCOMPARE(QImage(":/img/window_back.png").size(), QSize(5, 7));
+        // Start on the folder the first start shows: "File %1 not open".
+        ToolHarness h(&w);
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"File " + appDir + " not open"});
+    }
+
+    void settingsRoundTrip()
+    {
+        Scratch dir;
+        const QString in = dir.write("cap.iq", randomBytes(16));
+        QRect geometry;
+        {
+            MainWindow w(nullptr, {});
+            w.setFileName(in);
+            w.lineEditSeek->setText("12");
+            w.show();
+            geometry = w.geometry();
+            w.close(); // closeEvent writes the settings
+        }
+        QSettings s = storedSettings();
+        QCOMPARE(s.value("Path/RecentFile").toString(), in);
+        QCOMPARE(s.value("Path/RecentFilePath").toString(), dir.path(""));
+        QCOMPARE(s.value("LastParam/Seek").toString(), QStringLiteral("12"));
+        QCOMPARE(s.value("Window/Geometry").toRect(), geometry);
+        QVERIFY(s.contains("Window/State"));
+        QVERIFY(!s.contains("Params/BlockSize")); // read, never written
+
+        MainWindow again(nullptr, {});
+        QCOMPARE(again.lineEditFileName->text(), in);
+        QCOMPARE(again.windowTitle(), QStringLiteral("cap.iq - qxMirror"));
+        QCOMPARE(again.lineEditSeek->text(), QStringLiteral("12"));
+        QCOMPARE(again.geometry(), geometry);
+    }
+
+    void typedPathIsRememberedOnlyAfterStart()
+    {
+        Scratch dir;
+        const QString accepted = dir.write("a.iq", randomBytes(8));
+        const QString typed = dir.write("b.iq", randomBytes(8));
+        {
+            MainWindow w(nullptr, {});
+            w.setFileName(accepted);
+            w.lineEditFileName->setText(typed);
+            QCOMPARE(w.windowTitle(), QStringLiteral("a.iq - qxMirror")); // typing runs nothing
+            w.close();
+        }
+        QCOMPARE(storedSettings().value("Path/RecentFile").toString(), accepted);
+        {
+            MainWindow w(nullptr, {});
+            ToolHarness h(&w);
+            w.lineEditFileName->setText(typed);
+            h.pressStart();
+            w.close();
+        }
+        QCOMPARE(storedSettings().value("Path/RecentFile").toString(), typed);
+    }
+
+    void rememberedFileDeleted()
+    {
+        Scratch dir;
+        const QString gone = dir.path("gone.iq");
+        {
+            QSettings s = storedSettings();
+            s.setValue("Path/RecentFile", gone);
+            s.setValue("LastParam/Seek", "44");
+        }
+        MainWindow w(nullptr, {});
+        QCOMPARE(w.lineEditFileName->text(), gone);
+        QCOMPARE(w.windowTitle(), QStringLiteral("qxMirror"));
+        QCOMPARE(w.lineEditSeek->text(), QString()); // recent-file keys not read
+    }
+
+    void corruptSettingsFileStillStarts()
+    {
+        QDir().mkpath(QFileInfo(settingsFile()).path());
+        QFile f(settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\xff[Window\nGeometry=@Rect(garbage\n[[[\n=\n", 40) + randomBytes(200));
+        f.close();
+        MainWindow w(nullptr, {});
+        w.show();
+        w.close();
+    }
+
+    void headerPresets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("seek");
+        QTest::newRow("wav") << "a.wav" << 100 << "44";
+        QTest::newRow("short wav still 44") << "s.wav" << 10 << "44";
+        QTest::newRow("tar.wav") << "a.tar.wav" << 100 << "44";
+        QTest::newRow("sgn") << "b.sgn" << 100 << "8";
+        QTest::newRow("WAV: no preset") << "a.WAV" << 100 << "untouched";
+        QTest::newRow("Wav: no preset") << "a.Wav" << 100 << "untouched";
+        QTest::newRow("file named wav") << "wav" << 100 << "untouched";
+        QTest::newRow("iq") << "x.iq" << 100 << "untouched";
+    }
+
+    void headerPresets()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(QString, seek);
+        Scratch dir;
+        const QString path = dir.write(name, randomBytes(size));
+        MainWindow w(nullptr, {});
+        w.lineEditSeek->setText("untouched");
+        w.setFileName(path);
+        QCOMPARE(w.lineEditSeek->text(), seek);
+        QCOMPARE(w.windowTitle(), name + " - qxMirror");
+        QCOMPARE(w.lineEditFileName->text(), path);
+    }
+
+    void missingNamesAreIgnored()
+    {
+        Scratch dir;
+        MainWindow w(nullptr, {});
+        const QString title = w.windowTitle();
+        const QString field = w.lineEditFileName->text();
+        w.setFileName(dir.path("nosuch.iq"));
+        w.setFileName(QString());
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(w.lineEditFileName->text(), field);
+    }
+
+    void openDialog()
+    {
+        Scratch dir;
+        const QString path = dir.write("picked.iq", randomBytes(8));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        const QString before = w.lineEditFileName->text();
+        h.answerFileDialog(QString()); // cancelled: nothing changes
+        w.toolButtonOpen->click();
+        QCOMPARE(w.lineEditFileName->text(), before);
+        h.answerFileDialog(path);
+        w.actionFileOpen->trigger();
+        QCOMPARE(w.lineEditFileName->text(), path);
+        QCOMPARE(w.actionFileOpen->shortcut(), QKeySequence("Ctrl+O"));
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("accepted"); // file name, or empty for none
+        Scratch *unused = nullptr;
+        Q_UNUSED(unused)
+        QTest::newRow("three files: the last") << QList<QUrl>{QUrl("file:A"), QUrl("file:B"), QUrl("file:C")}
+                                               << QString() << "c.iq";
+        QTest::newRow("FILE scheme") << QList<QUrl>{QUrl("FILE:C")} << QString() << "c.iq";
+        QTest::newRow("other scheme ignored") << QList<QUrl>{QUrl("http://example.invalid/c.iq")} << QString()
+                                              << "";
+        QTest::newRow("empty urls ignored") << QList<QUrl>{QUrl(), QUrl()} << QString() << "";
+        QTest::newRow("text path") << QList<QUrl>{} << "C" << "c.iq";
+        QTest::newRow("text with line feed: nothing") << QList<QUrl>{} << "C\n" << "";
+        QTest::newRow("two text lines: the last") << QList<QUrl>{} << "A\nC" << "c.iq";
+    }
+
+    void drops()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QFETCH(QString, accepted);
+        Scratch dir;
+        const QString a = dir.write("a.iq", "1234"), b = dir.write("b.iq", "1234"), c = dir.write("c.iq", "1234");
+        auto resolve = [&](const QString &s) {
+            QStringList parts = s.split('\n');
+            for (QString &p : parts)
+                p = p == "A" ? a : p == "B" ? b : p == "C" ? c : p;
+            return parts.join('\n');
+        };
+        QList<QUrl> real;
+        for (const QUrl &u : urls)
+            real << (u.scheme().compare("file", Qt::CaseInsensitive) == 0
+                         ? QUrl(u.scheme() + "://" + resolve(u.path()))
+                         : u);
+        MainWindow w(nullptr, {});
+        const QString before = w.lineEditFileName->text();
+        auto *data = new QMimeData;
+        if (!real.isEmpty())
+            data->setUrls(real);
+        else
+            data->setText(resolve(text));
+        drop(&w, data);
+        delete data;
+        QCOMPARE(w.lineEditFileName->text(), accepted.isEmpty() ? before : dir.path(accepted));
+    }
+
+    void dragEnterAcceptsTextAndUris_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("text/plain") << "text/plain" << true;
+        QTest::newRow("text/uri-list") << "text/uri-list" << true;
+        QTest::newRow("image/png") << "image/png" << false;
+    }
+
+    void dragEnterAcceptsTextAndUris()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, accepted);
+        MainWindow w(nullptr, {});
+        QMimeData data;
+        data.setData(format, "x");
+        QDragEnterEvent event(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.setAccepted(false);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("mimeData: " + format));
+        QCoreApplication::sendEvent(&w, &event);
+        QCOMPARE(event.isAccepted(), accepted);
+    }
+
+    void commandLine()
+    {
+        Scratch dir;
+        const QString in = dir.write("cmd.iq", randomBytes(8));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path(""));
+        MainWindow w(nullptr, {"qxMirror", "cmd.iq", "ignored-second"});
+        QDir::setCurrent(cwd);
+        QCOMPARE(w.lineEditFileName->text(), in);
+        QCOMPARE(w.windowTitle(), QStringLiteral("cmd.iq - qxMirror"));
+    }
+
+    void commandLineMissingFileEndsAtOnce()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + "/qxMirror";
+        if (!QFile::exists(program))
+            QSKIP("program not built beside the test");
+        Scratch home;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home.path(""));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(program, {home.path("nosuch.iq")});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QDir(home.path("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    void about()
+    {
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.actionAbout->trigger();
+        QCOMPARE(h.boxes.size(), 1);
+        QCOMPARE(h.boxes[0].title, QStringLiteral("qxMirror"));
+        const QRegularExpression form("^qxMirror - invertation IQ data<br>Version of "
+                                      "[A-Z][a-z]{2} [ 123][0-9] [0-9]{4}, "
+                                      + QRegularExpression::escape(QSysInfo::buildCpuArchitecture()) + "$");
+        QVERIFY2(form.match(h.boxes[0].text).hasMatch(), qPrintable(h.boxes[0].text));
+    }
+
+    void commonChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "Set file name";
+        QTest::newRow("missing, as typed") << "nosuch.iq" << "File nosuch.iq not found";
+        QTest::newRow("blanks kept") << " nosuch.iq" << "File  nosuch.iq not found";
+        QTest::newRow("folder") << "FOLDER" << "File FOLDER not open";
+    }
+
+    void commonChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        Scratch dir;
+        QDir().mkpath(dir.path("sub"));
+        field.replace("FOLDER", dir.path("sub"));
+        message.replace("FOLDER", dir.path("sub"));
+        MainWindow w(nullptr, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(field);
+        w.startPushButton->setFocus();
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{message});
+        QCOMPARE(h.boxes[0].icon, int(QMessageBox::Critical));
+        QVERIFY(h.statuses.isEmpty());
+        if (field.isEmpty())
+            QTRY_COMPARE(w.focusWidget(), static_cast<QWidget *>(w.lineEditFileName));
+    }
+
+    void outputNotCreated()
+    {
+        Scratch dir;
+        const QString in = dir.write("x.iq", randomBytes(64));
+        QDir().mkpath(dir.path("inv_x.iq")); // a folder where the output would go
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"File " + dir.path("inv_x.iq") + " not created"});
+        QVERIFY(h.statuses.isEmpty());
+        // Nothing ran: the next Start is not taken for a stop.
+        QDir().rmdir(dir.path("inv_x.iq"));
+        h.clear();
+        h.pressStart();
+        QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+    }
+
+    void diskFullIsReportedNotCompleted()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(3 * 1048576, 4);
+        const QString in = dir.write("full.iq", data);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        // A file-size limit stands in for a full disk: writes past it fail.
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = 1048576 + 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        h.pressStart();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        const QString out = dir.path("inv_full.iq");
+        QCOMPARE(h.errorTexts(), QStringList{"File " + out + " not written"});
+        QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));
+        QVERIFY(!h.statuses.contains("Completed"));
+        QVERIFY(!h.statuses.contains("block: 1")); // the job stopped at the failed block
+        QCOMPARE(QFileInfo(out).size(), qint64(1048576 + 4096));
+        QCOMPARE(Scratch::read(in), data);
+        // The window is idle again: a new Start runs a job.
+        h.clear();
+        h.pressStart();
+        QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+        QCOMPARE(QFileInfo(out).size(), qint64(data.size()));
+    }
+
+    void pressAfterStopRequestIsIgnored()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(3 * 1048576, 2);
+        const QString in = dir.write("n.iq", data);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.pressStartOnStatus("block: 0", 2); // stop, then a press before the loop has ended
+        h.pressStart();
+        QCOMPARE(h.statuses, (QStringList{"block: 0", "Completed"}));
+        QCOMPARE(QFileInfo(dir.path("inv_n.iq")).size(), qint64(1048576));
+    }
+};
+
+QX_TEST_MAIN(TestFrame)
+#include "tst_frame.moc"
