@@ -48,8 +48,9 @@ void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
     setWindowIcon(QIcon(identity_.windowIcon));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    // The fixed-size hint above only acts on Windows; fix the size here too.
-    setFixedSize(size());
+    // The fixed-size hint above only acts on Windows; fix the size here too,
+    // grown where this platform's fonts and style need more room than the form.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     running = false;
     readSettings();
     setAcceptDrops(true);
