@@ -1,0 +1,135 @@
+#include "mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QSettings>
+
+namespace {
+
+ToolIdentity programIdentity()
+{
+    ToolIdentity id;
+    id.programName = QStringLiteral("qxRateConv");
+    id.settingsName = QStringLiteral("qxRateConv");
+    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
+    id.openFilter = QStringLiteral("Raw Data (*)");
+    id.aboutDescription = QStringLiteral("Resampling of IQ data files");
+    return id;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
+    : ToolWindow(programIdentity(), parent),
+      soxProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sox/sox"))
+{
+    setupUi(this);
+    auto *rateValidator = new QIntValidator(0, 1410065407, this);
+    lineEditSamplerateIn->setValidator(rateValidator);
+    lineEditSamplerateOut->setValidator(rateValidator);
+
+    // One child-process object serves every run and dies with the window.
+    process = new QProcess(this);
+    connect(process, &QProcess::readyReadStandardError, this, &MainWindow::slotStandartError);
+    connect(process, &QProcess::readyReadStandardOutput, this, &MainWindow::slotStandartOutput);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &MainWindow::slotProcessFinished);
+    connect(process, &QProcess::errorOccurred, this, &MainWindow::slotProcessError);
+
+    initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, nullptr}, arguments);
+}
+
+MainWindow::~MainWindow()
+{
+    // The process object is destroyed with the window's children: it kills a
+    // running SoX and waits for it. Its last signals must not reach this
+    // half-destroyed window.
+    process->disconnect(this);
+}
+
+void MainWindow::readProgramSettings(QSettings &settings)
+{
+    lineEditSamplerateIn->setText(
+        settings.value(QStringLiteral("LastParam/SampleRateIn"), QStringLiteral("9600")).toString());
+    lineEditSamplerateOut->setText(
+        settings.value(QStringLiteral("LastParam/SampleRateOut"), QStringLiteral("8000")).toString());
+}
+
+void MainWindow::writeProgramSettings(QSettings &settings)
+{
+    settings.setValue(QStringLiteral("LastParam/SampleRateIn"), lineEditSamplerateIn->text());
+    settings.setValue(QStringLiteral("LastParam/SampleRateOut"), lineEditSamplerateOut->text());
+}
+
+// The input is open only to prove that it can be read; SoX reads it itself.
+void MainWindow::runJob(QFile &input)
+{
+    Q_UNUSED(input)
+    sampleRateIn = lineEditSamplerateIn->text().toUInt(nullptr, 10);
+    sampleRateOut = lineEditSamplerateOut->text().toUInt(nullptr, 10);
+    const SoxCommand command = soxCommand(QFileInfo(recentFile).absoluteFilePath(),
+                                          sampleRateIn, sampleRateOut);
+    if (sampleRateIn == 0 || sampleRateOut == 0) {
+        showError(trMain("Incorrect samplerate"));
+        return;
+    }
+    if (!QFileInfo::exists(soxProgram)) {
+        showError(trMain("sox not found"));
+        return;
+    }
+    running = true;
+    soxMessages.clear();
+    process->start(QFileInfo(soxProgram).absoluteFilePath(), command.arguments, QIODevice::ReadWrite);
+    // A start that failed at once has already reported itself.
+    if (running)
+        showStatus(trMain("Resampling, wait"));
+}
+
+// Stays running until SoX has ended and slotProcessFinished has run.
+void MainWindow::stopJob()
+{
+    process->kill();
+}
+
+void MainWindow::slotStandartError()
+{
+    const QByteArray chunk = process->readAllStandardError();
+    soxMessages.add(chunk);
+    showStatus(soxProgressMessage(chunk));
+    QCoreApplication::processEvents();
+}
+
+// SoX writes nothing of use on standard output; one line is taken and dropped.
+void MainWindow::slotStandartOutput()
+{
+    process->readLine();
+}
+
+void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    running = false;
+    if (exitStatus == QProcess::CrashExit) {
+        showStatus(trMain("CrashExit"));
+    } else if (exitCode != 0) {
+        // SoX ended by itself and failed: its last message says why.
+        soxMessages.add(process->readAllStandardError());
+        QString message = soxMessages.lastLine();
+        if (message.isEmpty())
+            message = trMain("sox exit code %1").arg(exitCode);
+        showStatus(trMain("Failed"));
+        showError(message);
+    } else {
+        showStatus(trMain("Completed"));
+    }
+}
+
+// A SoX file that exists but cannot be run: no finished signal follows.
+void MainWindow::slotProcessError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    running = false;
+    showStatus(trMain("Failed"));
+    showError(trMain("sox not started"));
+}

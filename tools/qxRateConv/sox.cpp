@@ -1,0 +1,91 @@
+#include "sox.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool isProgressPiece(const QString &piece)
+{
+    return piece.indexOf(QLatin1String("Out:")) > 0 && piece.contains(QLatin1String("Clip:"));
+}
+
+bool isLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The message a line carries, or empty for blank lines and progress updates.
+QString messageOf(const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    return isProgressPiece(text) ? QString() : text;
+}
+
+} // namespace
+
+QString rateLabel(quint32 rate)
+{
+    if (rate % 1000 == 0)
+        return QStringLiteral("%1k").arg(rate / 1000);
+    return QString::number(rate);
+}
+
+SoxCommand soxCommand(const QString &input, quint32 rateIn, quint32 rateOut)
+{
+    const QFileInfo info(input);
+    SoxCommand command;
+    // One multi-argument call: text in the names (a "%1", say) is never taken
+    // for a placeholder.
+    command.output = QStringLiteral("%1/%2_%3.%4")
+                         .arg(info.absolutePath(), info.completeBaseName(), rateLabel(rateOut),
+                              info.suffix());
+    const auto stream = [](quint32 rate) {
+        return QStringList{QStringLiteral("-t"), QStringLiteral("raw"),
+                           QStringLiteral("-b"), QStringLiteral("16"),
+                           QStringLiteral("-c"), QStringLiteral("2"),
+                           QStringLiteral("-r"), QString::number(rate),
+                           QStringLiteral("-e"), QStringLiteral("signed-integer")};
+    };
+    command.arguments << QStringLiteral("--ignore-length") << QStringLiteral("-S")
+                      << stream(rateIn) << info.absoluteFilePath()
+                      << stream(rateOut) << command.output;
+    return command;
+}
+
+QString soxProgressMessage(const QByteArray &chunk)
+{
+    const QString text = QString::fromUtf8(chunk.constData(), qstrnlen(chunk.constData(), uint(chunk.size())));
+    QString message;
+    for (const QString &piece : text.split(QLatin1Char('\r'))) {
+        if (isProgressPiece(piece))
+            message = piece.mid(piece.indexOf(QLatin1String("Out:")));
+    }
+    return message;
+}
+
+void SoxMessages::add(const QByteArray &chunk)
+{
+    partial_ += chunk;
+    int start = 0;
+    for (int i = 0; i < partial_.size(); ++i) {
+        if (!isLineBreak(partial_[i]))
+            continue;
+        const QString message = messageOf(partial_.mid(start, i - start));
+        if (!message.isEmpty())
+            last_ = message;
+        start = i + 1;
+    }
+    partial_.remove(0, start);
+}
+
+QString SoxMessages::lastLine() const
+{
+    const QString message = messageOf(partial_);
+    return message.isEmpty() ? last_ : message;
+}
+
+void SoxMessages::clear()
+{
+    partial_.clear();
+    last_.clear();
+}
