@@ -124,15 +124,11 @@ void ToolWindow::closeEvent(QCloseEvent *event)
 
 void ToolWindow::setFileName(const QString &name)
 {
-    const QFileInfo info(name);
-    if (name.isEmpty() || !info.exists())
+    if (!acceptInput(name, recentFile, frame_.fileField))
         return;
-    recentFilePath = info.absolutePath();
-    recentFile = info.absoluteFilePath();
+    const QFileInfo info(name);
     if (identity_.titleFollowsFile)
         setWindowTitle(titleFor(info.fileName()));
-    if (frame_.fileField)
-        frame_.fileField->setText(recentFile);
 
     // Header presets: Seek skips a "wav" (44 bytes) or "sgn" (8 bytes) header,
     // and the int32 at byte 24 / 4 (their sample rate) is handed to the program.
@@ -158,6 +154,18 @@ void ToolWindow::setFileName(const QString &name)
     fileAccepted(info, headerValue);
 }
 
+bool ToolWindow::acceptInput(const QString &name, QString &recent, QLineEdit *field)
+{
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists())
+        return false;
+    recentFilePath = info.absolutePath();
+    recent = info.absoluteFilePath();
+    if (field)
+        field->setText(recent);
+    return true;
+}
+
 void ToolWindow::handleCommandLine(const QStringList &arguments)
 {
     if (arguments.size() < 2)
@@ -170,8 +178,13 @@ void ToolWindow::handleCommandLine(const QStringList &arguments)
 
 void ToolWindow::on_actionFileOpen_triggered()
 {
-    setFileName(QFileDialog::getOpenFileName(this, trMain("Select File"), recentFilePath,
-                                             trMain(qPrintable(identity_.openFilter))));
+    setFileName(askInputName());
+}
+
+QString ToolWindow::askInputName()
+{
+    return QFileDialog::getOpenFileName(this, trMain("Select File"), recentFilePath,
+                                        trMain(qPrintable(identity_.openFilter)));
 }
 
 void ToolWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -90,6 +90,13 @@ protected:
     bool checkInputName(QLineEdit *field, const QString &path);
     // "File %1 not open".
     bool openInput(QFile &file, const QString &path);
+    // Records an existing file or folder as an input: recentFilePath becomes
+    // its folder, `recent` its absolute path, and `field` (if any) shows it.
+    // Gives false, changing nothing, when nothing of that name exists.
+    bool acceptInput(const QString &name, QString &recent, QLineEdit *field);
+    // The Open dialog ("Select File" in recentFilePath with the program's
+    // filter); the chosen name, empty when cancelled.
+    QString askInputName();
     // Opens an output write-only, replacing an existing file; "File %1 not created".
     bool openOutput(QFile &file, const QString &path);
     void showError(const QString &message);
