@@ -168,12 +168,19 @@ bool ToolWindow::acceptInput(const QString &name, QString &recent, QLineEdit *fi
 
 void ToolWindow::handleCommandLine(const QStringList &arguments)
 {
+    const QString name = firstArgumentInput(arguments);
+    if (!name.isEmpty())
+        setFileName(name);
+}
+
+QString ToolWindow::firstArgumentInput(const QStringList &arguments)
+{
     if (arguments.size() < 2)
-        return;
+        return QString();
     const QFileInfo info(arguments.at(1));
     if (!info.exists())
         std::exit(0); // a named input that does not exist: end before the window shows
-    setFileName(info.absoluteFilePath());
+    return info.absoluteFilePath();
 }
 
 void ToolWindow::on_actionFileOpen_triggered()
@@ -315,4 +322,28 @@ qint64 ToolWindow::seekValue() const
 int ToolWindow::usableBlockSize() const
 {
     return engine::usableBlockSize(blockSize);
+}
+
+bool ToolWindow::seekAndBlockSize(qint64 &seek, int &block)
+{
+    seek = seekValue();
+    block = usableBlockSize();
+    if (seek < 0 || block == 0) {
+        showError(trMain("Incorrect parameters"));
+        return false;
+    }
+    return true;
+}
+
+void ToolWindow::readSeekSetting(QSettings &settings)
+{
+    if (frame_.seekField)
+        frame_.seekField->setText(
+            settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
+}
+
+void ToolWindow::writeSeekSetting(QSettings &settings)
+{
+    if (frame_.seekField)
+        settings.setValue(QStringLiteral("LastParam/Seek"), frame_.seekField->text());
 }
