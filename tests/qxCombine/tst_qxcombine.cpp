@@ -34,18 +34,9 @@ QByteArray expectedSum(const QByteArray &a, const QByteArray &b)
     return out;
 }
 
-QStringList blockStatuses(int blocks)
-{
-    QStringList statuses;
-    for (int i = 0; i < blocks; ++i)
-        statuses << QStringLiteral("block: %1").arg(i);
-    return statuses << QStringLiteral("Completed");
-}
-
 void setStored(const QString &key, const QVariant &value)
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxCombine", QString());
-    s.setValue(key, value);
+    storeSetting("qxCombine", key, value);
 }
 
 QStringList sumFiles(const QString &folder)
@@ -62,6 +53,23 @@ void drop(QWidget *window, QMimeData *data)
     QCoreApplication::sendEvent(window, &event);
 }
 
+// Two inputs written to a scratch folder and a window with both rows filled.
+struct TwoInputs {
+    TwoInputs(const QByteArray &a, const QByteArray &b, const QString &name1 = "a.iq",
+              const QString &name2 = "b.iq")
+        : in1(dir.write(name1, a)), in2(name2 == name1 ? in1 : dir.write(name2, b))
+    {
+        h.setText("lineEditFileName1", in1);
+        h.setText("lineEditFileName2", in2);
+    }
+
+    Scratch dir;
+    QString in1;
+    QString in2;
+    MainWindow w{nullptr, {}};
+    ToolHarness h{&w};
+};
+
 } // namespace
 
 class TestQxCombine : public QObject
@@ -69,36 +77,20 @@ class TestQxCombine : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
-
-    void cleanup()
-    {
-        QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxCombine", QString());
-        s.clear();
-    }
+    void cleanup() { clearSettings("qxCombine"); }
 
     void clampedSums()
     {
-        Scratch dir;
         const QByteArray a = int16Bytes({30000, -30000, -32768, 32767, 100});
         const QByteArray b = int16Bytes({10000, -10000, -1, 0, -200});
-        const QString in1 = dir.write("a.iq", a);
-        const QString in2 = dir.write("b.iq", b);
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        h.setText("lineEditFileName1", in1);
-        h.setText("lineEditFileName2", in2);
-        h.pressStart();
-        QCOMPARE(int16Values(Scratch::read(dir.path("sum_a_b.iq"))),
+        TwoInputs t(a, b);
+        t.h.pressStart();
+        QCOMPARE(int16Values(Scratch::read(t.dir.path("sum_a_b.iq"))),
                  (QList<int>{32767, -32768, -32768, 32767, -100}));
-        QCOMPARE(h.statuses, blockStatuses(1));
-        QVERIFY(h.boxes.isEmpty());
-        QCOMPARE(Scratch::read(in1), a); // inputs untouched
-        QCOMPARE(Scratch::read(in2), b);
+        QCOMPARE(t.h.statuses, blockStatuses(1));
+        QVERIFY(t.h.boxes.isEmpty());
+        QCOMPARE(Scratch::read(t.in1), a); // inputs untouched
+        QCOMPARE(Scratch::read(t.in2), b);
     }
 
     // Lengths in bytes with a small block size, against the expectation above
@@ -132,38 +124,27 @@ private slots:
         QFETCH(int, blocks);
         if (blockSize > 0)
             setStored("Params/BlockSize", blockSize);
-        Scratch dir;
         const QByteArray a = randomBytes(length1, 11);
         const QByteArray b = randomBytes(length2, 12);
-        const QString in1 = dir.write("one.iq", a);
-        const QString in2 = dir.write("two.iq", b);
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        h.setText("lineEditFileName1", in1);
-        h.setText("lineEditFileName2", in2);
-        h.pressStart();
-        const QByteArray out = Scratch::read(dir.path("sum_one_two.iq"));
+        TwoInputs t(a, b, "one.iq", "two.iq");
+        t.h.pressStart();
+        const QByteArray out = Scratch::read(t.dir.path("sum_one_two.iq"));
         QCOMPARE(out.size(), qMax(length1, length2));
         QVERIFY(out == expectedSum(a, b));
-        QCOMPARE(h.statuses, blockStatuses(blocks));
-        QVERIFY(h.boxes.isEmpty());
-        QVERIFY(Scratch::read(in1) == a);
-        QVERIFY(Scratch::read(in2) == b);
+        QCOMPARE(t.h.statuses, blockStatuses(blocks));
+        QVERIFY(t.h.boxes.isEmpty());
+        QVERIFY(Scratch::read(t.in1) == a);
+        QVERIFY(Scratch::read(t.in2) == b);
     }
 
     void sameFileTwiceDoubles()
     {
-        Scratch dir;
         const QByteArray a = int16Bytes({20000, -20000, 5, -7}) + QByteArray(1, '\x42');
-        const QString in = dir.write("hum.iq", a);
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        h.setText("lineEditFileName1", in);
-        h.setText("lineEditFileName2", in);
-        h.pressStart();
-        QCOMPARE(Scratch::read(dir.path("sum_hum_hum.iq")),
+        TwoInputs t(a, a, "hum.iq", "hum.iq");
+        t.h.pressStart();
+        QCOMPARE(Scratch::read(t.dir.path("sum_hum_hum.iq")),
                  int16Bytes({32767, -32768, 10, -14}) + QByteArray(1, '\x42'));
-        QCOMPARE(Scratch::read(in), a);
+        QCOMPARE(Scratch::read(t.in1), a);
     }
 
     void outputNames_data()
@@ -261,17 +242,11 @@ private slots:
 
     void outputNotCreated()
     {
-        Scratch dir;
-        const QString in1 = dir.write("a.iq", randomBytes(64));
-        const QString in2 = dir.write("b.iq", randomBytes(64));
-        QVERIFY(QDir().mkpath(dir.path("sum_a_b.iq"))); // a folder where the output goes
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        h.setText("lineEditFileName1", in1);
-        h.setText("lineEditFileName2", in2);
-        h.pressStart();
-        QCOMPARE(h.errorTexts(), QStringList{"File " + dir.path("sum_a_b.iq") + " not created"});
-        QVERIFY(h.statuses.isEmpty());
+        TwoInputs t(randomBytes(64), randomBytes(64));
+        QVERIFY(QDir().mkpath(t.dir.path("sum_a_b.iq"))); // a folder where the output goes
+        t.h.pressStart();
+        QCOMPARE(t.h.errorTexts(), QStringList{"File " + t.dir.path("sum_a_b.iq") + " not created"});
+        QVERIFY(t.h.statuses.isEmpty());
     }
 
     // Stopping in loop 1 keeps loop 2 from running; stopping in loop 2 keeps
@@ -289,24 +264,19 @@ private slots:
         QFETCH(int, stopAfter);
         QFETCH(int, bytesOfInput2);
         setStored("Params/BlockSize", 16);
-        Scratch dir;
         const QByteArray a = randomBytes(64, 21);
         const QByteArray b = randomBytes(160, 22);
-        const QString in1 = dir.write("a.iq", a);
-        const QString in2 = dir.write("b.iq", b);
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        h.setText("lineEditFileName1", in1);
-        h.setText("lineEditFileName2", in2);
-        h.pressStartOnStatus(QStringLiteral("block: %1").arg(stopAfter));
-        h.pressStart();
-        QCOMPARE(h.statuses, blockStatuses(stopAfter + 1));
-        QVERIFY(Scratch::read(dir.path("sum_a_b.iq")) == expectedSum(a.left(bytesOfInput2), b.left(bytesOfInput2)));
+        TwoInputs t(a, b);
+        t.h.pressStartOnStatus(QStringLiteral("block: %1").arg(stopAfter));
+        t.h.pressStart();
+        QCOMPARE(t.h.statuses, blockStatuses(stopAfter + 1));
+        QVERIFY(Scratch::read(t.dir.path("sum_a_b.iq"))
+                == expectedSum(a.left(bytesOfInput2), b.left(bytesOfInput2)));
         // A new press runs a whole new job over the same output.
-        h.clear();
-        h.pressStart();
-        QCOMPARE(h.statuses.size(), 10 + 1);
-        QVERIFY(Scratch::read(dir.path("sum_a_b.iq")) == expectedSum(a, b));
+        t.h.clear();
+        t.h.pressStart();
+        QCOMPARE(t.h.statuses, blockStatuses(10));
+        QVERIFY(Scratch::read(t.dir.path("sum_a_b.iq")) == expectedSum(a, b));
     }
 
     void settingsRoundTrip()
@@ -493,6 +463,12 @@ private slots:
             if (expected.contains(x))
                 order << x;
         QCOMPARE(order, expected);
+
+        ToolHarness h(&w);
+        w.actionAbout->trigger();
+        QCOMPARE(h.boxes.size(), 1);
+        QCOMPARE(h.boxes[0].title, QStringLiteral("qxCombine"));
+        QVERIFY(h.boxes[0].text.startsWith("qxCombine - Summation of IQ data signals<br>Version of "));
     }
 
 private:

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -83,12 +82,10 @@ void MainWindow::namesDropped(const QStringList &names)
 
 void MainWindow::handleCommandLine(const QStringList &arguments)
 {
-    if (arguments.size() < 2)
+    const QString first = firstArgumentInput(arguments);
+    if (first.isEmpty())
         return;
-    const QFileInfo first(arguments.at(1));
-    if (!first.exists())
-        std::exit(0); // a named input that does not exist: end before the window shows
-    setFileName1(first.absoluteFilePath());
+    setFileName1(first);
     // A second input that does not exist is only ignored.
     if (arguments.size() >= 3)
         setFileName2(QFileInfo(arguments.at(2)).absoluteFilePath());
