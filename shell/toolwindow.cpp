@@ -125,15 +125,11 @@ void ToolWindow::closeEvent(QCloseEvent *event)
 
 void ToolWindow::setFileName(const QString &name)
 {
-    const QFileInfo info(name);
-    if (name.isEmpty() || !info.exists())
+    if (!acceptInput(name, recentFile, frame_.fileField))
         return;
-    recentFilePath = info.absolutePath();
-    recentFile = info.absoluteFilePath();
+    const QFileInfo info(name);
     if (identity_.titleFollowsFile)
         setWindowTitle(titleFor(info.fileName()));
-    if (frame_.fileField)
-        frame_.fileField->setText(recentFile);
 
     // Header presets: Seek skips a "wav" (44 bytes) or "sgn" (8 bytes) header,
     // and the int32 at byte 24 / 4 (their sample rate) is handed to the program.
@@ -159,20 +155,44 @@ void ToolWindow::setFileName(const QString &name)
     fileAccepted(info, headerValue);
 }
 
+bool ToolWindow::acceptInput(const QString &name, QString &recent, QLineEdit *field)
+{
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists())
+        return false;
+    recentFilePath = info.absolutePath();
+    recent = info.absoluteFilePath();
+    if (field)
+        field->setText(recent);
+    return true;
+}
+
 void ToolWindow::handleCommandLine(const QStringList &arguments)
 {
+    const QString name = firstArgumentInput(arguments);
+    if (!name.isEmpty())
+        setFileName(name);
+}
+
+QString ToolWindow::firstArgumentInput(const QStringList &arguments)
+{
     if (arguments.size() < 2)
-        return;
+        return QString();
     const QFileInfo info(arguments.at(1));
     if (!info.exists())
         std::exit(0); // a named input that does not exist: end before the window shows
-    setFileName(info.absoluteFilePath());
+    return info.absoluteFilePath();
 }
 
 void ToolWindow::on_actionFileOpen_triggered()
 {
-    setFileName(QFileDialog::getOpenFileName(this, trMain("Select File"), recentFilePath,
-                                             trMain(qPrintable(identity_.openFilter))));
+    setFileName(askInputName());
+}
+
+QString ToolWindow::askInputName()
+{
+    return QFileDialog::getOpenFileName(this, trMain("Select File"), recentFilePath,
+                                        trMain(qPrintable(identity_.openFilter)));
 }
 
 void ToolWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -303,4 +323,28 @@ qint64 ToolWindow::seekValue() const
 int ToolWindow::usableBlockSize() const
 {
     return engine::usableBlockSize(blockSize);
+}
+
+bool ToolWindow::seekAndBlockSize(qint64 &seek, int &block)
+{
+    seek = seekValue();
+    block = usableBlockSize();
+    if (seek < 0 || block == 0) {
+        showError(trMain("Incorrect parameters"));
+        return false;
+    }
+    return true;
+}
+
+void ToolWindow::readSeekSetting(QSettings &settings)
+{
+    if (frame_.seekField)
+        frame_.seekField->setText(
+            settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
+}
+
+void ToolWindow::writeSeekSetting(QSettings &settings)
+{
+    if (frame_.seekField)
+        settings.setValue(QStringLiteral("LastParam/Seek"), frame_.seekField->text());
 }

@@ -90,6 +90,13 @@ protected:
     bool checkInputName(QLineEdit *field, const QString &path);
     // "File %1 not open".
     bool openInput(QFile &file, const QString &path);
+    // Records an existing file or folder as an input: recentFilePath becomes
+    // its folder, `recent` its absolute path, and `field` (if any) shows it.
+    // Gives false, changing nothing, when nothing of that name exists.
+    bool acceptInput(const QString &name, QString &recent, QLineEdit *field);
+    // The Open dialog ("Select File" in recentFilePath with the program's
+    // filter); the chosen name, empty when cancelled.
+    QString askInputName();
     // Opens an output write-only, replacing an existing file; "File %1 not created".
     bool openOutput(QFile &file, const QString &path);
     void showError(const QString &message);
@@ -98,6 +105,16 @@ protected:
     qint64 seekValue() const;
     // blockSize rounded to whole samples; 0 when it cannot be used.
     int usableBlockSize() const;
+    // The Seek and the usable block size of a block job; false, after the
+    // error box "Incorrect parameters", when the Seek is negative or the block
+    // size cannot be used.
+    bool seekAndBlockSize(qint64 &seek, int &block);
+    // "LastParam/Seek" (default "0") into the Seek field, and back.
+    void readSeekSetting(QSettings &settings);
+    void writeSeekSetting(QSettings &settings);
+    // The first command-line argument made absolute, empty when there is none.
+    // A first argument that names nothing ends the program before the window shows.
+    static QString firstArgumentInput(const QStringList &arguments);
     const ToolIdentity &identity() const { return identity_; }
 
     QString recentFilePath;

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextEdit>
 
@@ -164,6 +166,39 @@ QByteArray randomBytes(qint64 count, quint32 seed)
     for (qint64 i = 0; i < count; ++i)
         bytes[int(i)] = char(gen() & 0xff);
     return bytes;
+}
+
+QStringList blockStatuses(int blocks, const QString &end)
+{
+    QStringList statuses;
+    for (int i = 0; i < blocks; ++i)
+        statuses << QStringLiteral("block: %1").arg(i);
+    return statuses << end;
+}
+
+namespace {
+
+// The folder the programs keep their settings in (as the shell sets it).
+void useProgramSettingsPath()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+}
+
+} // namespace
+
+void storeSetting(const QString &settingsName, const QString &key, const QVariant &value)
+{
+    useProgramSettingsPath();
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, settingsName, QString());
+    s.setValue(key, value);
+}
+
+void clearSettings(const QString &settingsName)
+{
+    useProgramSettingsPath();
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, settingsName, QString());
+    s.clear();
 }
 
 void prepareTestEnvironment()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariant>
 
 class QStatusBar;
 
@@ -81,6 +82,14 @@ QByteArray int16Bytes(const QList<int> &values);
 QList<int> int16Values(const QByteArray &bytes);
 // Deterministic pseudo-random bytes.
 QByteArray randomBytes(qint64 count, quint32 seed = 1);
+
+// The statuses of a block job: "block: 0" .. "block: <blocks - 1>", then the end message.
+QStringList blockStatuses(int blocks, const QString &end = QStringLiteral("Completed"));
+
+// A key in a program's settings file (settings name as the program uses it),
+// e.g. to pre-set it before a window is built; and the whole file emptied.
+void storeSetting(const QString &settingsName, const QString &key, const QVariant &value);
+void clearSettings(const QString &settingsName);
 
 // The settings of every test run live in a fresh temporary folder, and the
 // window system is the offscreen one.

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIntValidator>
-#include <QSettings>
 
 #include <vector>
 
@@ -37,22 +36,19 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
 
 void MainWindow::readRecentFileSettings(QSettings &settings)
 {
-    lineEditSeek->setText(settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
+    readSeekSetting(settings);
 }
 
 void MainWindow::writeProgramSettings(QSettings &settings)
 {
-    settings.setValue(QStringLiteral("LastParam/Seek"), lineEditSeek->text());
+    writeSeekSetting(settings);
 }
 
 void MainWindow::runJob(QFile &input)
 {
-    seek = seekValue();
-    const int block = usableBlockSize();
-    if (seek < 0 || block == 0) {
-        showError(trMain("Incorrect parameters"));
+    int block = 0;
+    if (!seekAndBlockSize(seek, block))
         return;
-    }
     const QFileInfo info(recentFile);
     QFile output;
     if (!openOutput(output, info.absolutePath() + QStringLiteral("/inv_") + info.fileName()))
