@@ -454,7 +454,7 @@ private slots:
         QCOMPARE(w.menuFile->actions().at(0), w.actionFileOpen1);
         QCOMPARE(w.menuFile->actions().at(1), w.actionFileOpen2);
         QVERIFY(!w.findChild<QGroupBox *>());
-        QCOMPARE(w.size(), QSize(380, 175));
+        QVERIFY(hasFormSize(&w, QSize(380, 175)));
         // Focus order: Start, row 2, row 1.
         const QList<QWidget *> expected{w.startPushButton, w.lineEditFileName2, w.toolButtonOpen2,
                                         w.lineEditFileName1, w.toolButtonOpen1};

@@ -152,7 +152,7 @@ private slots:
     {
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
-        QCOMPARE(w.size(), QSize(380, 151));
+        QVERIFY(hasFormSize(&w, QSize(380, 151)));
         const auto *validator = qobject_cast<const QIntValidator *>(w.lineEditSeek->validator());
         QVERIFY(validator && validator->bottom() == 0 && validator->top() == 1410065407);
         w.actionAbout->trigger();

@@ -54,8 +54,7 @@ private slots:
         QCOMPARE(w.lineEditFileName->text(), appDir);
         QCOMPARE(w.windowTitle(), QFileInfo(appDir).fileName() + " - qxMirror");
         QCOMPARE(w.lineEditSeek->text(), QStringLiteral("0"));
-        QVERIFY(w.width() >= 380 && w.height() >= 151);
-        QCOMPARE(w.minimumSize(), w.maximumSize()); // fixed size
+        QVERIFY(hasFormSize(&w, QSize(380, 151)));
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.toolButtonOpen->defaultAction(), w.actionFileOpen);

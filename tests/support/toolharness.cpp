@@ -201,6 +201,12 @@ void clearSettings(const QString &settingsName)
     s.clear();
 }
 
+bool hasFormSize(const QWidget *window, const QSize &formSize)
+{
+    return window->width() >= formSize.width() && window->height() >= formSize.height()
+           && window->minimumSize() == window->maximumSize() && window->size() == window->minimumSize();
+}
+
 void prepareTestEnvironment()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

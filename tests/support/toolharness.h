@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -90,6 +91,10 @@ QStringList blockStatuses(int blocks, const QString &end = QStringLiteral("Compl
 // e.g. to pre-set it before a window is built; and the whole file emptied.
 void storeSetting(const QString &settingsName, const QString &key, const QVariant &value);
 void clearSettings(const QString &settingsName);
+
+// The window has the form's size, grown only where this platform's fonts need
+// more room, and the user cannot resize it.
+bool hasFormSize(const QWidget *window, const QSize &formSize);
 
 // The settings of every test run live in a fresh temporary folder, and the
 // window system is the offscreen one.
