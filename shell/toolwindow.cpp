@@ -303,3 +303,8 @@ int ToolWindow::usableBlockSize() const
 {
     return engine::usableBlockSize(blockSize);
 }
+
+QString ToolWindow::fileSizeText(qint64 bytes)
+{
+    return trMain("file size: %1 b").arg(bytes);
+}

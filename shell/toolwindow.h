@@ -98,6 +98,8 @@ protected:
     qint64 seekValue() const;
     // blockSize rounded to whole samples; 0 when it cannot be used.
     int usableBlockSize() const;
+    // The byte tools' size label: "file size: %1 b".
+    static QString fileSizeText(qint64 bytes);
     const ToolIdentity &identity() const { return identity_; }
 
     QString recentFilePath;
