@@ -46,6 +46,42 @@ bool Job::write(QFile &output, const char *data, qint64 count)
     return true;
 }
 
+bool Job::create(QFile &output, const QString &path)
+{
+    output.setFileName(path);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail(ToolWindow::trMain("File %1 not created").arg(path));
+    return true;
+}
+
+bool Job::close(QFile &file)
+{
+    if (!file.isOpen())
+        return true;
+    const bool writable = file.openMode() & QIODevice::WriteOnly;
+    bool ok = !writable || file.flush();
+    file.close();
+    ok = ok && (!writable || file.error() == QFileDevice::NoError);
+    if (!ok)
+        return fail(ToolWindow::trMain("File %1 not written").arg(file.fileName()));
+    return true;
+}
+
+qint64 Job::copy(QFile &input, QFile &output, qint64 count, char *buffer, qint64 bufferSize,
+                 const std::function<bool(qint64)> &chunkDone)
+{
+    qint64 copied = 0;
+    while (copied < count && !failed()) {
+        const qint64 n = read(input, buffer, qMin(bufferSize, count - copied));
+        if (n <= 0 || !write(output, buffer, n))
+            break;
+        copied += n;
+        if (chunkDone && !chunkDone(n))
+            break;
+    }
+    return copied;
+}
+
 void Job::step(const QString &status)
 {
     window_.showStatus(status);
@@ -80,16 +116,8 @@ void Job::finish(std::initializer_list<QFile *> files, const QString &endMessage
     if (finished_)
         return;
     finished_ = true;
-    for (QFile *file : files) {
-        if (!file->isOpen())
-            continue;
-        const bool writable = file->openMode() & QIODevice::WriteOnly;
-        if (writable && !file->flush())
-            fail(ToolWindow::trMain("File %1 not written").arg(file->fileName()));
-        file->close();
-        if (writable && file->error() != QFileDevice::NoError)
-            fail(ToolWindow::trMain("File %1 not written").arg(file->fileName()));
-    }
+    for (QFile *file : files)
+        close(*file);
     window_.running = false;
     window_.jobActive_ = false;
     if (failed()) {

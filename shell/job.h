@@ -31,6 +31,21 @@ public:
     qint64 read(QFile &input, char *buffer, qint64 max);
     // Writes all `count` bytes; otherwise records "File %1 not written" and gives false.
     bool write(QFile &output, const char *data, qint64 count);
+    // Opens an output made during the job (write-only, replacing an existing
+    // file); otherwise records "File %1 not created" and gives false.
+    bool create(QFile &output, const QString &path);
+    // Flushes and closes a file; for an output a failure records "File %1 not written".
+    bool close(QFile &file);
+
+    // Bytes per read of copy() in the byte tools.
+    static constexpr qint64 kCopyBufferSize = 10485760;
+    // Copies up to `count` bytes from the input's current position to output,
+    // reading at most `bufferSize` bytes at a time into buffer. After each
+    // chunk is written, chunkDone(n) (when given) says whether to go on.
+    // Stops at the end of the input or at the first failure; gives the
+    // number of bytes copied.
+    qint64 copy(QFile &input, QFile &output, qint64 count, char *buffer, qint64 bufferSize,
+                const std::function<bool(qint64)> &chunkDone = nullptr);
     // Records the first failure of the job (later ones are dropped); gives false.
     bool fail(const QString &message);
 

@@ -315,6 +315,11 @@ void ToolWindow::showStatus(const QString &text)
     statusBar()->showMessage(text, 0);
 }
 
+QString ToolWindow::fileSizeText(qint64 bytes)
+{
+    return trMain("file size: %1 b").arg(bytes);
+}
+
 qint64 ToolWindow::seekValue() const
 {
     return frame_.seekField ? frame_.seekField->text().toLongLong(nullptr, 10) : 0;

@@ -101,6 +101,8 @@ protected:
     bool openOutput(QFile &file, const QString &path);
     void showError(const QString &message);
     void showStatus(const QString &text);
+    // The byte tools' size label: "file size: %1 b".
+    static QString fileSizeText(qint64 bytes);
     // The Seek field parsed as a decimal 64-bit integer (0 when it does not parse).
     qint64 seekValue() const;
     // blockSize rounded to whole samples; 0 when it cannot be used.
