@@ -1,0 +1,20 @@
+// qxBitOrder: a copy of a file with the order of the eight bits of every byte
+// reversed.
+#pragma once
+
+#include "toolwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+
+class MainWindow : public ToolWindow, public Ui::MainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr,
+                        const QStringList &arguments = QCoreApplication::arguments());
+
+protected:
+    void runJob(QFile &input) override;
+};
