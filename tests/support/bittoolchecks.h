@@ -21,15 +21,6 @@
 
 #include <unistd.h>
 
-// "block: 0" ... "block: blocks-1", then "Completed".
-inline QStringList blockStatuses(int blocks)
-{
-    QStringList list;
-    for (int i = 0; i < blocks; ++i)
-        list << QStringLiteral("block: %1").arg(i);
-    return list << QStringLiteral("Completed");
-}
-
 // The bit text of the bytes (the kernel has its own tests).
 inline QByteArray bitText(const QByteArray &bytes)
 {
@@ -58,7 +49,7 @@ void checkBitToolForm(const QString &downImage, const QString &iconResource, con
 {
     Window w(nullptr, {});
     ToolHarness h(&w);
-    QCOMPARE(w.size(), QSize(380, 105));
+    QVERIFY(hasFormSize(&w, QSize(380, 105)));
     QVERIFY(!w.template findChild<QGroupBox *>());
     QCOMPARE(w.fileNameLineEdit->whatsThis(), QStringLiteral("bit file name"));
     QCOMPARE(w.openToolButton->defaultAction(), w.actionFileOpen);
