@@ -57,14 +57,17 @@ void multiplyComplex(cf32 *samples, const cf32 *factors, int count)
 
 float relativeFrequency(int freq, int sampleRate)
 {
-    // The remainder is exact in integers; both operands are exact in double, so
-    // the quotient is rounded once to double and once to float (for operands
-    // below 2^24 this equals the single-precision quotient of the two).
-    const double exact = double(freq % sampleRate) / double(sampleRate);
-    const float r = float(exact);
-    if (r >= 1.0f || r <= -1.0f)
-        return float(exact > 0.0 ? exact - 1.0 : exact + 1.0);
-    return r;
+    // The remainder is exact in integers and both operands are exact in
+    // double, so the quotient is rounded once to double and once to float (for
+    // operands below 2^24 this equals their single-precision quotient).
+    const long long rest = freq % sampleRate;
+    const float r = float(double(rest) / double(sampleRate));
+    if (r < 1.0f && r > -1.0f)
+        return r;
+    // Within a rounding step of a whole cycle: one more cycle off, again in
+    // integers, so that the small remainder keeps its full precision.
+    const long long near = rest > 0 ? rest - sampleRate : rest + sampleRate;
+    return float(double(near) / double(sampleRate));
 }
 
 FrequencyShifter::FrequencyShifter(float r, int maxSamples)

@@ -1,6 +1,7 @@
 // Level kernels: min/max and peak of int16 values, scaling, and the rounding,
 // saturating float -> int16 conversion.
 #include "engine/level.h"
+#include "exactfloat.h"
 
 #include <QtTest>
 
@@ -90,11 +91,11 @@ private slots:
     {
         std::vector<float> v{1.0f, -1000.0f, 3.0f, 0.1f, 7.0f};
         engine::scaleBlock(v.data(), 4, 2.5f);
-        QCOMPARE(v[0], 2.5f);
-        QCOMPARE(v[1], -2500.0f);
-        QCOMPARE(v[2], 7.5f);
-        QCOMPARE(v[3], 0.1f * 2.5f);
-        QCOMPARE(v[4], 7.0f); // beyond the count
+        QCOMPARE_EXACT(v[0], 2.5f);
+        QCOMPARE_EXACT(v[1], -2500.0f);
+        QCOMPARE_EXACT(v[2], 7.5f);
+        QCOMPARE_EXACT(v[3], 0.1f * 2.5f);
+        QCOMPARE_EXACT(v[4], 7.0f); // beyond the count
     }
 
     void round_data()

@@ -2,6 +2,7 @@
 // carried phase, the complex multiply without fused multiply-add, the reduced
 // relative frequency, and the shifter's phase across blocks.
 #include "engine/oscillator.h"
+#include "exactfloat.h"
 
 #include <QtTest>
 
@@ -107,7 +108,7 @@ private slots:
         cf32 out[3];
         float p = 0.0f;
         QVERIFY(engine::generateTone(out, 3, 1.0f, 0.25f, p));
-        QCOMPARE(p, float(3.0 * kTwoPi / 4.0));
+        QCOMPARE_EXACT(p, float(3.0 * kTwoPi / 4.0));
     }
 
     // A next phase just below 2*pi that rounds up to float(2*pi) in single
@@ -122,7 +123,7 @@ private slots:
         cf32 out[1];
         float p = start;
         QVERIFY(engine::generateTone(out, 1, 1.0f, freq, p));
-        QCOMPARE(p, 0.0f);
+        QCOMPARE_EXACT(p, 0.0f);
         QVERIFY(engine::generateTone(out, 1, 1.0f, freq, p));
     }
 
@@ -157,10 +158,10 @@ private slots:
         const std::vector<cf32> t(19, cf32{tre, tim});
         engine::multiplyComplex(x.data(), t.data(), 18);
         for (int k = 0; k < 18; ++k) {
-            QCOMPARE(x[k].re, re);
-            QCOMPARE(x[k].im, im);
+            QCOMPARE_EXACT(x[k].re, re);
+            QCOMPARE_EXACT(x[k].im, im);
         }
-        QCOMPARE(x[18].re, xre);
+        QCOMPARE_EXACT(x[18].re, xre);
     }
 
     void relativeFrequency_data()
@@ -195,7 +196,7 @@ private slots:
         QFETCH(int, rate);
         QFETCH(float, expected);
         const float r = engine::relativeFrequency(freq, rate);
-        QCOMPARE(r, expected);
+        QCOMPARE_EXACT(r, expected);
         QVERIFY(r > -1.0f && r < 1.0f);
     }
 
@@ -240,10 +241,10 @@ private slots:
         engine::FrequencyShifter down(-0.25f, 3);
         up.shift(x.data(), 3);
         down.shift(x.data(), 3);
-        QCOMPARE(up.phase(), float(3.0 * kTwoPi / 4.0));
-        QCOMPARE(down.phase(), float(3.0 * kTwoPi / 4.0));
+        QCOMPARE_EXACT(up.phase(), float(3.0 * kTwoPi / 4.0));
+        QCOMPARE_EXACT(down.phase(), float(3.0 * kTwoPi / 4.0));
         up.shift(x.data(), 0); // an empty block changes nothing
-        QCOMPARE(up.phase(), float(3.0 * kTwoPi / 4.0));
+        QCOMPARE_EXACT(up.phase(), float(3.0 * kTwoPi / 4.0));
     }
 
     void shifterAtZeroCopies()
@@ -257,7 +258,7 @@ private slots:
         shifter.shift(x.data(), 600);
         shifter.shift(x.data() + 600, 400);
         QCOMPARE(std::memcmp(x.data(), before.data(), x.size() * sizeof(cf32)), 0);
-        QCOMPARE(shifter.phase(), 0.0f);
+        QCOMPARE_EXACT(shifter.phase(), 0.0f);
     }
 };
 
