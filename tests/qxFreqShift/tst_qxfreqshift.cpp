@@ -3,6 +3,7 @@
 // blocks, |F| >= Fs, saturation, the header rate preset, checks and their
 // order, the output that cannot be created, the stop and the settings.
 #include "mainwindow.h"
+#include "programrun.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -11,32 +12,20 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("qxFreqShift");
-
-void setBlockSize(int bytes)
+ProgramSettings settings()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettings, QString());
-    s.setValue("Params/BlockSize", bytes);
+    return ProgramSettings(QStringLiteral("qxFreqShift"));
 }
 
-struct Run {
-    QByteArray output;
-    QStringList statuses;
-    QStringList errors;
-};
-
 // One job in a fresh window: the fields as given, then Start.
-Run shift(const QString &input, const QString &freq, const QString &rate, const QString &seek,
-          const QString &output)
+JobRun shift(const QString &input, const QString &freq, const QString &rate, const QString &seek,
+             const QString &output)
 {
-    MainWindow w(nullptr, {});
-    ToolHarness h(&w);
-    h.setText("lineEditFileName", input);
-    h.setText("lineEditFreq", freq);
-    h.setText("lineEditSamplerate", rate);
-    h.setText("lineEditSeek", seek);
-    h.pressStart();
-    return {Scratch::read(output), h.statuses, h.errorTexts()};
+    return runJob<MainWindow>({{"lineEditFileName", input},
+                               {"lineEditFreq", freq},
+                               {"lineEditSamplerate", rate},
+                               {"lineEditSeek", seek}},
+                              output);
 }
 
 int truncated(double v)
@@ -80,17 +69,7 @@ class TestQxFreqShift : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
-
-    void cleanup()
-    {
-        QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettings, QString());
-        s.clear();
-    }
+    void cleanup() { settings().clear(); }
 
     void examples_data()
     {
@@ -120,10 +99,10 @@ private slots:
         QFETCH(int, blockSize);
         QFETCH(QList<int>, input);
         QFETCH(QList<int>, expected);
-        setBlockSize(blockSize);
+        settings().set("Params/BlockSize", blockSize);
         Scratch dir;
         const QString in = dir.write("s.iq", int16Bytes(input));
-        const Run run = shift(in, freq, "8000", "0", dir.path("shift_" + freq + "_s.iq"));
+        const JobRun run = shift(in, freq, "8000", "0", dir.path("shift_" + freq + "_s.iq"));
         QCOMPARE(int16Values(run.output), expected);
         QCOMPARE(run.statuses.last(), QStringLiteral("Completed"));
         QCOMPARE(Scratch::read(in), int16Bytes(input));
@@ -149,11 +128,11 @@ private slots:
         QFETCH(QString, freq);
         QFETCH(QString, rate);
         QFETCH(QString, name);
-        setBlockSize(40);
+        settings().set("Params/BlockSize", 40);
         Scratch dir;
         const QByteArray data = randomBytes(1003, 4);
         const QString in = dir.write("c.iq", data);
-        const Run run = shift(in, freq, rate, "5", dir.path(name));
+        const JobRun run = shift(in, freq, rate, "5", dir.path(name));
         QCOMPARE(run.output, data.mid(5));
         QCOMPARE(run.statuses.size(), 25 + 1); // 24 blocks of 40 bytes, one of 38, "Completed"
         QCOMPARE(run.statuses.last(), QStringLiteral("Completed"));
@@ -175,12 +154,12 @@ private slots:
     {
         QFETCH(QString, freq);
         QFETCH(QString, sameAs);
-        setBlockSize(4000);
+        settings().set("Params/BlockSize", 4000);
         Scratch dir;
         const QByteArray data = randomBytes(40001, 8);
         const QString in = dir.write("r.iq", data);
-        const Run reduced = shift(in, freq, "8000", "3", dir.path("shift_" + freq + "_r.iq"));
-        const Run plain = shift(in, sameAs, "8000", "3", dir.path("shift_" + sameAs + "_r.iq"));
+        const JobRun reduced = shift(in, freq, "8000", "3", dir.path("shift_" + freq + "_r.iq"));
+        const JobRun plain = shift(in, sameAs, "8000", "3", dir.path("shift_" + sameAs + "_r.iq"));
         QCOMPARE(reduced.output.size(), data.size() - 3);
         QVERIFY(reduced.output != data.mid(3));
         QVERIFY(reduced.output == plain.output);
@@ -219,12 +198,12 @@ private slots:
         QFETCH(int, blockSize);
         QFETCH(int, seek);
         QFETCH(int, size);
-        setBlockSize(blockSize);
+        settings().set("Params/BlockSize", blockSize);
         Scratch dir;
         const QByteArray data = randomBytes(size, quint32(freq));
         const QString in = dir.write("long.iq", data);
         const QString out = dir.path(QStringLiteral("shift_%1_long.iq").arg(freq));
-        const Run run = shift(in, QString::number(freq), QString::number(rate), QString::number(seek), out);
+        const JobRun run = shift(in, QString::number(freq), QString::number(rate), QString::number(seek), out);
         QCOMPARE(run.statuses.last(), QStringLiteral("Completed"));
         const QString diff = compareWithFormula(data, seek, freq, rate, run.output, 1);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -243,7 +222,7 @@ private slots:
         QFETCH(QString, seek);
         Scratch dir;
         const QString in = dir.write("e.iq", randomBytes(64));
-        const Run run = shift(in, "1000", "8000", seek, dir.path("shift_1000_e.iq"));
+        const JobRun run = shift(in, "1000", "8000", seek, dir.path("shift_1000_e.iq"));
         QVERIFY(QFile::exists(dir.path("shift_1000_e.iq")));
         QVERIFY(run.output.isEmpty());
         QCOMPARE(run.statuses, QStringList{"Completed"});
@@ -284,20 +263,14 @@ private slots:
         QFETCH(QString, seek);
         QFETCH(int, blockSize);
         QFETCH(QString, error);
-        setBlockSize(blockSize);
+        settings().set("Params/BlockSize", blockSize);
         Scratch dir;
         const QString in = dir.write("in.iq", randomBytes(64));
         QDir(dir.path("")).mkdir("dir");
         const QString field = file == "in" ? in : file == "dir" ? dir.path("dir") : file;
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        h.setText("lineEditFileName", field);
-        h.setText("lineEditFreq", freq);
-        h.setText("lineEditSamplerate", rate);
-        h.setText("lineEditSeek", seek);
-        h.pressStart();
-        QCOMPARE(h.errorTexts(), QStringList{error.contains("%1") ? error.arg(field) : error});
-        QVERIFY(h.statuses.isEmpty());
+        const JobRun run = shift(field, freq, rate, seek, QString());
+        QCOMPARE(run.errors, QStringList{error.contains("%1") ? error.arg(field) : error});
+        QVERIFY(run.statuses.isEmpty());
         QCOMPARE(QDir(dir.path("")).entryList(QDir::Files), QStringList{"in.iq"});
     }
 
@@ -307,7 +280,7 @@ private slots:
         Scratch dir;
         const QString in = dir.write("x.iq", randomBytes(64));
         QDir(dir.path("")).mkdir("shift_1000_x.iq");
-        const Run run = shift(in, "1000", "8000", "0", QString());
+        const JobRun run = shift(in, "1000", "8000", "0", QString());
         QCOMPARE(run.errors, QStringList{"File " + dir.path("shift_1000_x.iq") + " not created"});
         QVERIFY(run.statuses.isEmpty());
     }
@@ -387,47 +360,27 @@ private slots:
     }
 
     // The three fields are written at close and restored at the next start
-    // while the remembered file exists.
+    // while the remembered file exists; the block size is never written.
     void settingsRoundTrip()
     {
         Scratch dir;
         const QString in = dir.write("s.iq", randomBytes(16));
-        {
-            MainWindow w(nullptr, {});
-            ToolHarness h(&w);
-            w.setFileName(in);
-            h.setText("lineEditSamplerate", "44100");
-            h.setText("lineEditFreq", "-12500");
-            h.setText("lineEditSeek", "4");
-            w.close();
-        }
-        {
-            QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettings, QString());
-            QCOMPARE(s.value("LastParam/SampleRate").toString(), QStringLiteral("44100"));
-            QCOMPARE(s.value("LastParam/Freq").toString(), QStringLiteral("-12500"));
-            QCOMPARE(s.value("LastParam/Seek").toString(), QStringLiteral("4"));
-            QCOMPARE(s.value("Path/RecentFile").toString(), in);
-            QVERIFY(!s.contains("Params/BlockSize"));
-        }
-        MainWindow w(nullptr, {});
-        ToolHarness h(&w);
-        QCOMPARE(h.text("lineEditFileName"), in);
-        QCOMPARE(h.text("lineEditSamplerate"), QStringLiteral("44100"));
-        QCOMPARE(h.text("lineEditFreq"), QStringLiteral("-12500"));
-        QCOMPARE(h.text("lineEditSeek"), QStringLiteral("4"));
-        QCOMPARE(w.windowTitle(), QStringLiteral("s.iq - qxFreqShift"));
+        const QString mismatch = roundTripMismatch<MainWindow>(settings(), in,
+                                                                {{"lineEditSamplerate", "LastParam/SampleRate", "44100"},
+                                                                 {"lineEditFreq", "LastParam/Freq", "-12500"},
+                                                                 {"lineEditSeek", "LastParam/Seek", "4"}});
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QVERIFY(!settings().contains("Params/BlockSize"));
     }
 
     void settingsDefaultsForTheRecentFile()
     {
         Scratch dir;
         const QString in = dir.write("s.iq", randomBytes(16));
-        {
-            QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettings, QString());
-            s.setValue("Path/RecentFile", in);
-        }
+        settings().set("Path/RecentFile", in);
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
+        QCOMPARE(w.windowTitle(), QStringLiteral("s.iq - qxFreqShift"));
         QCOMPARE(h.text("lineEditSamplerate"), QStringLiteral("8000"));
         QCOMPARE(h.text("lineEditFreq"), QStringLiteral("0"));
         QCOMPARE(h.text("lineEditSeek"), QStringLiteral("0"));
@@ -439,13 +392,10 @@ private slots:
     {
         Scratch dir;
         const QString gone = dir.path("gone.iq");
-        {
-            QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettings, QString());
-            s.setValue("Path/RecentFile", gone);
-            s.setValue("LastParam/SampleRate", "44100");
-            s.setValue("LastParam/Freq", "100");
-            s.setValue("LastParam/Seek", "4");
-        }
+        settings().set("Path/RecentFile", gone);
+        settings().set("LastParam/SampleRate", "44100");
+        settings().set("LastParam/Freq", "100");
+        settings().set("LastParam/Seek", "4");
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
         QCOMPARE(h.text("lineEditFileName"), gone);
