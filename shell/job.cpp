@@ -2,8 +2,13 @@
 
 #include "toolwindow.h"
 
+#include "engine/aligned.h"
+#include "engine/iq.h"
+
 #include <QCoreApplication>
 #include <QFile>
+
+#include <vector>
 
 Job::Job(ToolWindow &window) : window_(window)
 {
@@ -126,4 +131,18 @@ void Job::finish(std::initializer_list<QFile *> files, const QString &endMessage
     } else if (!endMessage.isNull()) {
         window_.showStatus(endMessage);
     }
+}
+
+bool Job::forEachSampleBlock(QFile &input, QFile &output, int blockSize,
+                             const std::function<void(engine::cf32 *, int)> &process)
+{
+    std::vector<char> bytes(static_cast<std::size_t>(blockSize));
+    engine::AlignedBuffer<engine::cf32> samples(static_cast<std::size_t>(blockSize / engine::kSampleBytes));
+    return forEachBlock(input, bytes.data(), blockSize, [&](qint64 n) {
+        const int count = int(n / engine::kSampleBytes);
+        engine::int16ToFloat(bytes.data(), reinterpret_cast<float *>(samples.data()), 2 * count);
+        process(samples.data(), count);
+        engine::truncateToInt16(samples.data(), count, bytes.data());
+        return write(output, bytes.data(), n);
+    });
 }

@@ -14,6 +14,9 @@
 
 class QFile;
 class ToolWindow;
+namespace engine {
+struct cf32;
+}
 
 class Job
 {
@@ -61,6 +64,13 @@ public:
     // returns false when it failed), then blockDone(). Gives false on failure.
     bool forEachBlock(QFile &input, char *buffer, qint64 blockSize,
                       const std::function<bool(qint64)> &process);
+    // forEachBlock for the programs that rework complex samples in place: the
+    // block's whole samples are converted to complex floats and handed to
+    // process with their count, truncated back over the block
+    // (engine::truncateToInt16), and the block is written whole to output, a
+    // partial last sample as read. The buffers are allocated once per call.
+    bool forEachSampleBlock(QFile &input, QFile &output, int blockSize,
+                            const std::function<void(engine::cf32 *, int)> &process);
 
     // Flushes and closes the outputs and the input, then shows endMessage,
     // or "Failed" and the error box when something failed.

@@ -1,0 +1,266 @@
+// Oscillator and frequency shift kernels: the tone's refusals, values and
+// carried phase, the complex multiply without fused multiply-add, the reduced
+// relative frequency, and the shifter's phase across blocks.
+#include "engine/oscillator.h"
+#include "exactfloat.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using engine::cf32;
+using engine::kTwoPi;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+class TestOscillator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toneRefuses_data()
+    {
+        QTest::addColumn<float>("magnitude");
+        QTest::addColumn<float>("freq");
+        QTest::addColumn<float>("phase");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("buffer");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("magnitude 0") << 0.0f << 0.1f << 1.0f << 8 << true;
+        QTest::newRow("magnitude negative") << -1.0f << 0.1f << 1.0f << 8 << true;
+        QTest::newRow("freq negative") << 1.0f << -0.1f << 1.0f << 8 << true;
+        QTest::newRow("freq 1.0") << 1.0f << 1.0f << 1.0f << 8 << true;
+        QTest::newRow("freq 1.5") << 1.0f << 1.5f << 1.0f << 8 << true;
+        QTest::newRow("freq NaN") << 1.0f << nan << 1.0f << 8 << true;
+        QTest::newRow("phase negative") << 1.0f << 0.1f << -0.1f << 8 << true;
+        QTest::newRow("phase float(2pi)") << 1.0f << 0.1f << float(kTwoPi) << 8 << true;
+        QTest::newRow("phase NaN") << 1.0f << 0.1f << nan << 8 << true;
+        QTest::newRow("count 0") << 1.0f << 0.1f << 1.0f << 0 << true;
+        QTest::newRow("count negative") << 1.0f << 0.1f << 1.0f << -3 << true;
+        QTest::newRow("no buffer") << 1.0f << 0.1f << 1.0f << 8 << false;
+    }
+
+    void toneRefuses()
+    {
+        QFETCH(float, magnitude);
+        QFETCH(float, freq);
+        QFETCH(float, phase);
+        QFETCH(int, count);
+        QFETCH(bool, buffer);
+        std::vector<cf32> out(8, cf32{7.0f, 7.0f});
+        float p = phase;
+        QVERIFY(!engine::generateTone(buffer ? out.data() : nullptr, count, magnitude, freq, p));
+        QCOMPARE(std::memcmp(&p, &phase, sizeof p), 0);
+        for (const cf32 &v : out)
+            QVERIFY(v.re == 7.0f && v.im == 7.0f);
+    }
+
+    void toneValues_data()
+    {
+        QTest::addColumn<float>("magnitude");
+        QTest::addColumn<float>("freq");
+        QTest::addColumn<float>("phase");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("freq 0 from 0") << 1.0f << 0.0f << 0.0f << 5 << 0.0;
+        QTest::newRow("freq -0.0 as 0") << 1.0f << -0.0f << 0.0f << 5 << 0.0;
+        QTest::newRow("one value") << 1.0f << 0.3f << 2.0f << 1 << 1e-7;
+        QTest::newRow("two values") << 1.0f << 0.3f << 2.0f << 2 << 1e-7;
+        QTest::newRow("0.125 from 1.0") << 1.0f << 0.125f << 1.0f << 1000 << 1e-7;
+        QTest::newRow("0.999 near the top") << 1.0f << 0.999f << 6.2f << 3333 << 1e-7;
+        QTest::newRow("magnitude 3") << 3.0f << 0.2f << 0.5f << 100 << 3e-7;
+        QTest::newRow("slow, a whole block") << 1.0f << 1e-6f << 4.0f << 262144 << 5e-7;
+    }
+
+    // Each value against magnitude * exp(j*(phase + 2*pi*freq*k)) in double,
+    // and the carried phase against the exact phase after `count` values.
+    void toneValues()
+    {
+        QFETCH(float, magnitude);
+        QFETCH(float, freq);
+        QFETCH(float, phase);
+        QFETCH(int, count);
+        QFETCH(double, tolerance);
+        std::vector<cf32> out(std::size_t(count) + 1, cf32{7.0f, 7.0f});
+        float p = phase;
+        QVERIFY(engine::generateTone(out.data(), count, magnitude, freq, p));
+        double worst = 0;
+        for (int k = 0; k < count; ++k) {
+            const double a = double(phase) + kTwoPi * (double(freq) * k - std::floor(double(freq) * k));
+            worst = qMax(worst, std::abs(out[k].re - magnitude * std::cos(a)));
+            worst = qMax(worst, std::abs(out[k].im - magnitude * std::sin(a)));
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+        QVERIFY(out[std::size_t(count)].re == 7.0f); // nothing past the count
+        QVERIFY(p >= 0.0f && double(p) < kTwoPi);
+        const double turns = double(phase) / kTwoPi + double(freq) * count;
+        const double exact = kTwoPi * (turns - std::floor(turns));
+        const double off = std::remainder(double(p) - exact, kTwoPi);
+        QVERIFY2(std::abs(off) < 1e-6, qPrintable(QString::number(off)));
+    }
+
+    void phaseAfterThreeQuarterTurnsIsSinglePrecision()
+    {
+        cf32 out[3];
+        float p = 0.0f;
+        QVERIFY(engine::generateTone(out, 3, 1.0f, 0.25f, p));
+        QCOMPARE_EXACT(p, float(3.0 * kTwoPi / 4.0));
+    }
+
+    // A next phase just below 2*pi that rounds up to float(2*pi) in single
+    // precision becomes 0, so the next block is generated rather than refused.
+    void phaseRoundingToTwoPiBecomesZero()
+    {
+        const float start = std::nextafter(float(kTwoPi), 0.0f); // below 2*pi as double
+        QVERIFY(double(start) < kTwoPi);
+        const float freq = float((kTwoPi - double(start) - 3e-8) / kTwoPi);
+        const double next = kTwoPi * double(freq) + double(start);
+        QVERIFY(next < kTwoPi && double(float(next)) >= kTwoPi);
+        cf32 out[1];
+        float p = start;
+        QVERIFY(engine::generateTone(out, 1, 1.0f, freq, p));
+        QCOMPARE_EXACT(p, 0.0f);
+        QVERIFY(engine::generateTone(out, 1, 1.0f, freq, p));
+    }
+
+    void multiply_data()
+    {
+        QTest::addColumn<float>("tre");
+        QTest::addColumn<float>("tim");
+        QTest::addColumn<float>("xre");
+        QTest::addColumn<float>("xim");
+        QTest::addColumn<float>("re");
+        QTest::addColumn<float>("im");
+        const float a = 1.0f + 1.0f / 4096.0f; // a*a needs 25 bits: rounds to 1 + 2^-11
+        QTest::newRow("by one") << 1.0f << 0.0f << 3.0f << -4.0f << 3.0f << -4.0f;
+        QTest::newRow("by j") << 0.0f << 1.0f << 3.0f << 4.0f << -4.0f << 3.0f;
+        QTest::newRow("by -j") << 0.0f << -1.0f << 100.0f << 0.0f << 0.0f << -100.0f;
+        QTest::newRow("general") << 0.5f << -2.0f << 6.0f << 3.0f << 9.0f << -10.5f;
+        // Rounded products: a*a - a*a is exactly 0; a fused multiply-add would
+        // leave the rounding error 2^-24.
+        QTest::newRow("no fused multiply-add") << a << a << a << a << 0.0f << 2.0f + 1.0f / 1024.0f;
+    }
+
+    void multiply()
+    {
+        QFETCH(float, tre);
+        QFETCH(float, tim);
+        QFETCH(float, xre);
+        QFETCH(float, xim);
+        QFETCH(float, re);
+        QFETCH(float, im);
+        // Several in a row, so the vectorised loop and its tail both take part.
+        std::vector<cf32> x(19, cf32{xre, xim});
+        const std::vector<cf32> t(19, cf32{tre, tim});
+        engine::multiplyComplex(x.data(), t.data(), 18);
+        for (int k = 0; k < 18; ++k) {
+            QCOMPARE_EXACT(x[k].re, re);
+            QCOMPARE_EXACT(x[k].im, im);
+        }
+        QCOMPARE_EXACT(x[18].re, xre);
+    }
+
+    void relativeFrequency_data()
+    {
+        QTest::addColumn<int>("freq");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("1000 at 8000") << 1000 << 8000 << 0.125f;
+        QTest::newRow("-2000 at 8000") << -2000 << 8000 << -0.25f;
+        QTest::newRow("0") << 0 << 8000 << 0.0f;
+        QTest::newRow("12345 at 48000: single division") << 12345 << 48000 << 12345.0f / 48000.0f;
+        QTest::newRow("7999 at 8000") << 7999 << 8000 << 7999.0f / 8000.0f;
+        QTest::newRow("8000 at 8000: none") << 8000 << 8000 << 0.0f;
+        QTest::newRow("-8000 at 8000: none") << -8000 << 8000 << 0.0f;
+        QTest::newRow("9000 at 8000 like 1000") << 9000 << 8000 << 0.125f;
+        QTest::newRow("-9000 at 8000 like -1000") << -9000 << 8000 << -0.125f;
+        QTest::newRow("17000 at 8000") << 17000 << 8000 << 0.125f;
+        QTest::newRow("100 at 3") << 100 << 3 << 1.0f / 3.0f;
+        QTest::newRow("anything at 1") << 123456789 << 1 << 0.0f;
+        // Quotients whose nearest float is 1.0: one whole cycle off.
+        QTest::newRow("999999999 at 1e9") << 999999999 << 1000000000 << float(-1e-9);
+        QTest::newRow("-999999999 at 1e9") << -999999999 << 1000000000 << float(1e-9);
+        QTest::newRow("1410065406 at 1410065407")
+            << 1410065406 << 1410065407 << float(-1.0 / 1410065407.0);
+        // Operands above 2^24 are taken exactly.
+        QTest::newRow("2^24+1 at 2^25") << 16777217 << 33554432 << float(16777217.0 / 33554432.0);
+    }
+
+    void relativeFrequency()
+    {
+        QFETCH(int, freq);
+        QFETCH(int, rate);
+        QFETCH(float, expected);
+        const float r = engine::relativeFrequency(freq, rate);
+        QCOMPARE_EXACT(r, expected);
+        QVERIFY(r > -1.0f && r < 1.0f);
+    }
+
+    void shifterAcrossBlocks_data()
+    {
+        QTest::addColumn<float>("r");
+        QTest::addColumn<std::vector<int>>("blocks");
+        QTest::addColumn<QList<int>>("expected");
+        const QList<int> down{100, 0, 0, -100, -100, 0, 0, 100};
+        const QList<int> up{100, 0, 0, 100, -100, 0, 0, -100};
+        QTest::newRow("r 0.25, one block") << 0.25f << std::vector<int>{4} << down;
+        QTest::newRow("r 0.25, blocks 3+1") << 0.25f << std::vector<int>{3, 1} << down;
+        QTest::newRow("r 0.25, blocks 1+1+2") << 0.25f << std::vector<int>{1, 1, 2} << down;
+        QTest::newRow("r -0.25, one block") << -0.25f << std::vector<int>{4} << up;
+        QTest::newRow("r -0.25, blocks 3+1") << -0.25f << std::vector<int>{3, 1} << up;
+        QTest::newRow("refused r 1.0: zeros") << 1.0f << std::vector<int>{3, 1}
+                                              << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+    }
+
+    // Four samples (100, 0) shifted and truncated to int16 as the programs do.
+    void shifterAcrossBlocks()
+    {
+        QFETCH(float, r);
+        QFETCH(std::vector<int>, blocks);
+        QFETCH(QList<int>, expected);
+        std::vector<cf32> x(4, cf32{100.0f, 0.0f});
+        engine::FrequencyShifter shifter(r, 4);
+        int at = 0;
+        for (int n : blocks) {
+            shifter.shift(x.data() + at, n);
+            at += n;
+        }
+        std::vector<int16_t> out(8);
+        engine::truncateToInt16(x.data(), 4, out.data());
+        QCOMPARE(QList<int>(out.begin(), out.end()), expected);
+    }
+
+    void shifterCarriesPhaseOfThreeSamples()
+    {
+        std::vector<cf32> x(3, cf32{1.0f, 0.0f});
+        engine::FrequencyShifter up(0.25f, 3);
+        engine::FrequencyShifter down(-0.25f, 3);
+        up.shift(x.data(), 3);
+        down.shift(x.data(), 3);
+        QCOMPARE_EXACT(up.phase(), float(3.0 * kTwoPi / 4.0));
+        QCOMPARE_EXACT(down.phase(), float(3.0 * kTwoPi / 4.0));
+        up.shift(x.data(), 0); // an empty block changes nothing
+        QCOMPARE_EXACT(up.phase(), float(3.0 * kTwoPi / 4.0));
+    }
+
+    void shifterAtZeroCopies()
+    {
+        std::mt19937 gen(3);
+        std::vector<cf32> x(1000);
+        for (cf32 &v : x)
+            v = {float(int16_t(gen())), float(int16_t(gen()))};
+        const std::vector<cf32> before = x;
+        engine::FrequencyShifter shifter(0.0f, 600);
+        shifter.shift(x.data(), 600);
+        shifter.shift(x.data() + 600, 400);
+        QCOMPARE(std::memcmp(x.data(), before.data(), x.size() * sizeof(cf32)), 0);
+        QCOMPARE_EXACT(shifter.phase(), 0.0f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOscillator)
+#include "tst_oscillator.moc"

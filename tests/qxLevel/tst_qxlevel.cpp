@@ -1,0 +1,309 @@
+// qxLevel end to end: the worked examples, whole files against an independent
+// evaluation (bytes before Seek kept, peak measured from Seek on with -32768
+// as 32768, values scaled in single precision and rounded half to even with
+// saturation), block counts of both passes, the stops, checks and settings.
+#include "mainwindow.h"
+#include "programrun.h"
+#include "toolharness.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+ProgramSettings settings()
+{
+    return ProgramSettings(QStringLiteral("qxLevel"));
+}
+
+JobRun normalise(const QString &input, const QString &seek, const QString &maximum, const QString &output)
+{
+    return runJob<MainWindow>({{"lineEditFileName", input}, {"lineEditSeek", seek}, {"lineEditMaximum", maximum}},
+                              output);
+}
+
+// The expected output: the bytes before seek as they are; from seek on every
+// whole 16-bit value v becomes v * (maximum / peak) in single precision, rounded
+// to nearest with halves to even, limited to the int16 range, NaN as 0; a last
+// odd byte as it is.
+QByteArray normalised(const QByteArray &input, qint64 seek, float maximum)
+{
+    const int start = int(qMin<qint64>(seek, input.size()));
+    const QList<int> values = int16Values(input.mid(start));
+    int peak = 0;
+    for (int v : values)
+        peak = qMax(peak, qAbs(v));
+    const float scale = maximum / float(peak);
+    QByteArray out = input;
+    for (int i = 0; i < values.size(); ++i) {
+        const float product = float(values[i]) * scale;
+        const float r = std::isnan(product) ? 0.0f : qBound(-32768.0f, std::nearbyint(product), 32767.0f);
+        const int v = int(r);
+        out[start + 2 * i] = char(v & 0xff);
+        out[start + 2 * i + 1] = char((v >> 8) & 0xff);
+    }
+    return out;
+}
+
+QStringList blockStatuses(qint64 blocks)
+{
+    QStringList list;
+    for (qint64 i = 0; i < blocks; ++i)
+        list << QStringLiteral("block: %1").arg(i);
+    return list;
+}
+
+// What the status bar shows of a sequence of messages: a message equal to the
+// one before it changes nothing there, and no change is recorded.
+QStringList shown(const QStringList &messages)
+{
+    QStringList list;
+    for (const QString &m : messages)
+        if (list.isEmpty() || list.last() != m)
+            list << m;
+    return list;
+}
+
+qint64 blocksOf(qint64 bytes, qint64 block)
+{
+    return (qMax<qint64>(bytes, 0) + block - 1) / block;
+}
+
+} // namespace
+
+class TestQxLevel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { settings().clear(); }
+
+    void examples_data()
+    {
+        QTest::addColumn<QList<int>>("input");
+        QTest::addColumn<QString>("maximum");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("maximum = peak: unchanged") << QList<int>{1000, -999, 5, 0} << "1000"
+                                                   << QList<int>{1000, -999, 5, 0};
+        QTest::newRow("doubled") << QList<int>{1000, -1000, 3, -7} << "2000" << QList<int>{2000, -2000, 6, -14};
+        QTest::newRow("halves to even") << QList<int>{1, -1, 2, 0} << "5" << QList<int>{2, -2, 5, 0};
+        QTest::newRow("halves up to even") << QList<int>{1, 3, -3, 4} << "10" << QList<int>{2, 8, -8, 10};
+        QTest::newRow("above 32767 saturates") << QList<int>{32767, -32767, 16384, -16384} << "40000"
+                                               << QList<int>{32767, -32768, 20001, -20001};
+        QTest::newRow("maximum 0") << QList<int>{100, -50, 3, 0} << "0" << QList<int>{0, 0, 0, 0};
+        QTest::newRow("maximum not a number") << QList<int>{100, -50, 3, 0} << "x" << QList<int>{0, 0, 0, 0};
+        QTest::newRow("maximum empty") << QList<int>{100, -50, 3, 0} << "" << QList<int>{0, 0, 0, 0};
+        QTest::newRow("negative maximum flips") << QList<int>{500, -1000, 0, 1} << "-1000"
+                                                << QList<int>{-500, 1000, 0, -1};
+        QTest::newRow("zeros, scale +inf") << QList<int>{0, 0, 0, 0} << "1400" << QList<int>{0, 0, 0, 0};
+        QTest::newRow("zeros, scale NaN") << QList<int>{0, 0, 0, 0} << "0" << QList<int>{0, 0, 0, 0};
+        // -32768 is the peak (32768): it reaches exactly the maximum.
+        QTest::newRow("-32768 is the peak") << QList<int>{-32768, 100, 16384, 0} << "1400"
+                                            << QList<int>{-1400, 4, 700, 0};
+        QTest::newRow("-32768 to -32768") << QList<int>{-32768, 32767, 1, -1} << "32768"
+                                          << QList<int>{-32768, 32767, 1, -1};
+        QTest::newRow("fractional maximum") << QList<int>{10, -4, 0, 0} << "25.5" << QList<int>{26, -10, 0, 0};
+    }
+
+    void examples()
+    {
+        QFETCH(QList<int>, input);
+        QFETCH(QString, maximum);
+        QFETCH(QList<int>, expected);
+        Scratch dir;
+        const QString in = dir.write("s.iq", int16Bytes(input));
+        const JobRun run = normalise(in, "0", maximum, dir.path("norm_s.iq"));
+        QCOMPARE(int16Values(run.output), expected);
+        QCOMPARE(run.statuses, shown({"block: 0", "block: 0", "Completed"}));
+        QCOMPARE(Scratch::read(in), int16Bytes(input));
+    }
+
+    void wholeFiles_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("seek");
+        QTest::addColumn<int>("blockSize");
+        QTest::addColumn<QString>("maximum");
+        const QByteArray quiet = int16Bytes({3000, -2000, 1234, -2999});
+        QTest::newRow("2.5 blocks + 1 byte") << randomBytes(1048576 * 5 / 2 + 1, 3) << 0 << 1048576 << "1400";
+        QTest::newRow("exactly one block") << randomBytes(1048576, 4) << 0 << 1048576 << "20000";
+        QTest::newRow("44-byte header kept") << randomBytes(100044, 5) << 44 << 1048576 << "1400";
+        QTest::newRow("header louder than the data") << QByteArray(8, char(0x7f)) + quiet << 8 << 1048576 << "6000";
+        QTest::newRow("seek 3: values from byte 3") << randomBytes(1003, 6) << 3 << 1048576 << "777";
+        QTest::newRow("12-byte blocks, seek 7") << randomBytes(1001, 7) << 7 << 12 << "30000";
+        QTest::newRow("header of several blocks") << randomBytes(1000, 8) << 50 << 12 << "1400";
+        QTest::newRow("last block of one byte") << int16Bytes({10, -20, 30, -40, 50, -60}) + "\x7f" << 0 << 12 << "120";
+        QTest::newRow("seek at the end: copy") << randomBytes(64, 9) << 64 << 1048576 << "1400";
+        QTest::newRow("seek past the end: copy") << randomBytes(64, 9) << 100 << 1048576 << "1400";
+        QTest::newRow("empty input") << QByteArray() << 0 << 1048576 << "1400";
+    }
+
+    void wholeFiles()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, seek);
+        QFETCH(int, blockSize);
+        QFETCH(QString, maximum);
+        settings().set("Params/BlockSize", blockSize);
+        Scratch dir;
+        const QString in = dir.write("rec.iq", data);
+        const JobRun run = normalise(in, QString::number(seek), maximum, dir.path("norm_rec.iq"));
+        QVERIFY(run.output == normalised(data, seek, maximum.toFloat()));
+        // Pass 1 from Seek on; pass 2 the bytes before Seek, then from Seek on.
+        const qint64 header = qMin<qint64>(seek, data.size());
+        const qint64 rest = data.size() - header;
+        QCOMPARE(run.statuses, shown(blockStatuses(blocksOf(rest, blockSize))
+                                     + blockStatuses(blocksOf(header, blockSize) + blocksOf(rest, blockSize))
+                                     + QStringList{"Completed"}));
+        QVERIFY(Scratch::read(in) == data);
+    }
+
+    void wavHeaderIsKept()
+    {
+        Scratch dir;
+        const QByteArray header = randomBytes(44, 1);
+        const QString in = dir.write("take.wav", header + int16Bytes({100, -200, 50, 0}));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditSeek", "3");
+        w.setFileName(in);
+        QCOMPARE(h.text("lineEditSeek"), QStringLiteral("44"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("take.wav - qxLevel"));
+        h.setText("lineEditMaximum", "1000");
+        h.pressStart();
+        QVERIFY(Scratch::read(dir.path("norm_take.wav")) == header + int16Bytes({500, -1000, 250, 0}));
+    }
+
+    // A stop in pass 1 skips pass 2: the output exists and is empty.
+    void stopDuringMeasuring()
+    {
+        Scratch dir;
+        const QString in = dir.write("big.iq", randomBytes(4 * 1048576, 2));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName", in);
+        h.setText("lineEditSeek", "0");
+        h.setText("lineEditMaximum", "1400");
+        h.pressStartOnStatus("block: 1");
+        h.pressStart();
+        QCOMPARE(h.statuses, (QStringList{"block: 0", "block: 1", "Completed"}));
+        QVERIFY(QFile::exists(dir.path("norm_big.iq")));
+        QCOMPARE(QFileInfo(dir.path("norm_big.iq")).size(), 0);
+    }
+
+    // A stop in pass 2 keeps the blocks written so far; the next Start redoes all.
+    void stopDuringScaling()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(4 * 1048576, 3);
+        const QString in = dir.write("big.iq", data);
+        const QByteArray expected = normalised(data, 0, 1400.0f);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName", in);
+        h.setText("lineEditSeek", "0");
+        h.setText("lineEditMaximum", "1400");
+        int seen = 0;
+        connect(static_cast<QMainWindow &>(w).statusBar(), &QStatusBar::messageChanged, &h, [&](const QString &text) {
+            if (text == QLatin1String("block: 1") && ++seen == 2)
+                h.pressStart();
+        });
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(4) + blockStatuses(2) + QStringList{"Completed"});
+        QVERIFY(Scratch::read(dir.path("norm_big.iq")) == expected.left(2 * 1048576));
+        h.clear();
+        h.pressStart();
+        QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+        QVERIFY(Scratch::read(dir.path("norm_big.iq")) == expected);
+        QVERIFY(Scratch::read(in) == data);
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("file"); // "in" for the scratch input
+        QTest::addColumn<QString>("seek");
+        QTest::addColumn<int>("blockSize");
+        QTest::addColumn<QString>("error"); // %1: the file field
+        QTest::newRow("no file") << "" << "-4" << 0 << "Set file name";
+        QTest::newRow("not found") << "nosuch.iq" << "-4" << 0 << "File %1 not found";
+        QTest::newRow("folder") << "dir" << "-4" << 0 << "File %1 not open";
+        QTest::newRow("seek negative") << "in" << "-4" << 1048576 << "Incorrect parameters";
+        QTest::newRow("block size 0") << "in" << "0" << 0 << "Incorrect parameters";
+        QTest::newRow("block size 3") << "in" << "0" << 3 << "Incorrect parameters";
+        QTest::newRow("block size 1 GiB") << "in" << "0" << (1 << 30) << "Incorrect parameters";
+        QTest::newRow("block size negative") << "in" << "0" << -1024 << "Incorrect parameters";
+    }
+
+    void checks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, seek);
+        QFETCH(int, blockSize);
+        QFETCH(QString, error);
+        settings().set("Params/BlockSize", blockSize);
+        Scratch dir;
+        const QString in = dir.write("in.iq", randomBytes(64));
+        QDir(dir.path("")).mkdir("dir");
+        const QString field = file == "in" ? in : file == "dir" ? dir.path("dir") : file;
+        const JobRun run = normalise(field, seek, "1400", QString());
+        QCOMPARE(run.errors, QStringList{error.contains("%1") ? error.arg(field) : error});
+        QVERIFY(run.statuses.isEmpty());
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files), QStringList{"in.iq"});
+    }
+
+    void outputNotCreated()
+    {
+        Scratch dir;
+        const QString in = dir.write("x.iq", randomBytes(64));
+        QDir(dir.path("")).mkdir("norm_x.iq");
+        const JobRun run = normalise(in, "0", "1400", QString());
+        QCOMPARE(run.errors, QStringList{"File " + dir.path("norm_x.iq") + " not created"});
+        QVERIFY(run.statuses.isEmpty());
+    }
+
+    void settingsRoundTrip()
+    {
+        Scratch dir;
+        const QString in = dir.write("s.iq", randomBytes(16));
+        const QString mismatch = roundTripMismatch<MainWindow>(settings(), in,
+                                                                {{"lineEditSeek", "LastParam/Seek", "8"},
+                                                                 {"lineEditMaximum", "LastParam/Maximum", "2500"}});
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QVERIFY(!settings().contains("Params/BlockSize"));
+    }
+
+    void settingsDefaults()
+    {
+        Scratch dir;
+        const QString in = dir.write("s.iq", randomBytes(16));
+        settings().set("Path/RecentFile", in);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        QCOMPARE(w.windowTitle(), QStringLiteral("s.iq - qxLevel"));
+        QCOMPARE(h.text("lineEditSeek"), QStringLiteral("0"));
+        QCOMPARE(h.text("lineEditMaximum"), QStringLiteral("1400"));
+    }
+
+    // Without the remembered file the maximum is still read, the Seek is not
+    // (its empty field reads as 0 at Start).
+    void settingsWithoutTheRecentFile()
+    {
+        Scratch dir;
+        settings().set("Path/RecentFile", dir.path("gone.iq"));
+        settings().set("LastParam/Seek", "4");
+        settings().set("LastParam/Maximum", "3000");
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        QCOMPARE(w.windowTitle(), QStringLiteral("qxLevel"));
+        QVERIFY(h.text("lineEditSeek").isEmpty());
+        QCOMPARE(h.text("lineEditMaximum"), QStringLiteral("3000"));
+        const QString in = dir.write("here.iq", int16Bytes({1, -10}));
+        h.setText("lineEditFileName", in);
+        h.pressStart();
+        QCOMPARE(int16Values(Scratch::read(dir.path("norm_here.iq"))), (QList<int>{300, -3000}));
+    }
+};
+
+QX_TEST_MAIN(TestQxLevel)
+#include "tst_qxlevel.moc"

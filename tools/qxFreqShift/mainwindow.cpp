@@ -1,0 +1,95 @@
+#include "mainwindow.h"
+
+#include "engine/iq.h"
+#include "engine/oscillator.h"
+#include "job.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QSettings>
+
+namespace {
+
+ToolIdentity programIdentity()
+{
+    ToolIdentity id;
+    id.programName = QStringLiteral("qxFreqShift");
+    id.settingsName = QStringLiteral("qxFreqShift");
+    id.windowIcon = QStringLiteral(":/img/qxFreqShift.png");
+    id.openFilter = QStringLiteral("Raw Data (*)");
+    id.aboutDescription = QStringLiteral("heterodyning IQ data");
+    id.readsBlockSize = true;
+    return id;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
+    : ToolWindow(programIdentity(), parent)
+{
+    setupUi(this);
+    lineEditSamplerate->setValidator(new QIntValidator(0, 1410065407, this));
+    lineEditFreq->setValidator(new QIntValidator(-999999999, 1410065407, this));
+    lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
+    initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
+}
+
+void MainWindow::readRecentFileSettings(QSettings &settings)
+{
+    lineEditSamplerate->setText(settings.value(QStringLiteral("LastParam/SampleRate"), QStringLiteral("8000")).toString());
+    lineEditFreq->setText(settings.value(QStringLiteral("LastParam/Freq"), QStringLiteral("0")).toString());
+    lineEditSeek->setText(settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
+}
+
+void MainWindow::writeProgramSettings(QSettings &settings)
+{
+    settings.setValue(QStringLiteral("LastParam/SampleRate"), lineEditSamplerate->text());
+    settings.setValue(QStringLiteral("LastParam/Freq"), lineEditFreq->text());
+    settings.setValue(QStringLiteral("LastParam/Seek"), lineEditSeek->text());
+}
+
+void MainWindow::fileAccepted(const QFileInfo &, qint32 headerValue)
+{
+    // The sample rate of a "wav"/"sgn" header.
+    if (headerValue > 0)
+        lineEditSamplerate->setText(QString::number(headerValue));
+}
+
+void MainWindow::runJob(QFile &input)
+{
+    if (lineEditFreq->text().isEmpty()) {
+        showError(trMain("Frequency is not specified, %1").arg(recentFile));
+        return;
+    }
+    if (lineEditSamplerate->text().isEmpty()) {
+        showError(trMain("Samplerate is not specified, %1").arg(recentFile));
+        return;
+    }
+    if (lineEditSeek->text().isEmpty()) {
+        showError(trMain("Seek is not specified, %1").arg(recentFile));
+        return;
+    }
+    seek = seekValue();
+    sampleRate = lineEditSamplerate->text().toInt(nullptr, 10);
+    freq = lineEditFreq->text().toInt(nullptr, 10);
+    const int block = usableBlockSize();
+    if (seek < 0 || sampleRate < 1 || block == 0) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
+    const QFileInfo info(recentFile);
+    QFile output;
+    if (!openOutput(output, info.absolutePath() + QStringLiteral("/shift_%1_").arg(freq) + info.fileName()))
+        return;
+
+    Job job(*this);
+    // Any frequency, |F| >= Fs included, shifts by F/Fs less its whole cycles.
+    engine::FrequencyShifter shifter(engine::relativeFrequency(freq, sampleRate),
+                                     block / engine::kSampleBytes);
+    input.seek(seek);
+    job.forEachSampleBlock(input, output, block, [&](engine::cf32 *samples, int count) {
+        shifter.shift(samples, count);
+    });
+    job.finish({&output, &input}, trMain("Completed"));
+}

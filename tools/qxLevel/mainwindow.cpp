@@ -1,0 +1,107 @@
+#include "mainwindow.h"
+
+#include "engine/aligned.h"
+#include "engine/iq.h"
+#include "engine/level.h"
+#include "job.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QSettings>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+ToolIdentity programIdentity()
+{
+    ToolIdentity id;
+    id.programName = QStringLiteral("qxLevel");
+    id.settingsName = QStringLiteral("qxLevel");
+    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
+    id.openFilter = QStringLiteral("Raw Data (*)");
+    id.aboutDescription = QStringLiteral("Normalization of IQ data level");
+    id.readsBlockSize = true;
+    return id;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
+    : ToolWindow(programIdentity(), parent)
+{
+    setupUi(this);
+    auto *validator = new QIntValidator(0, 1410065407, this);
+    lineEditSeek->setValidator(validator);
+    lineEditMaximum->setValidator(validator);
+    initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
+}
+
+void MainWindow::readProgramSettings(QSettings &settings)
+{
+    lineEditMaximum->setText(settings.value(QStringLiteral("LastParam/Maximum"), QStringLiteral("1400")).toString());
+}
+
+void MainWindow::readRecentFileSettings(QSettings &settings)
+{
+    lineEditSeek->setText(settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
+}
+
+void MainWindow::writeProgramSettings(QSettings &settings)
+{
+    settings.setValue(QStringLiteral("LastParam/Seek"), lineEditSeek->text());
+    settings.setValue(QStringLiteral("LastParam/Maximum"), lineEditMaximum->text());
+}
+
+void MainWindow::runJob(QFile &input)
+{
+    seek = seekValue();
+    const int block = usableBlockSize();
+    if (seek < 0 || block == 0) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
+    const QFileInfo info(recentFile);
+    QFile output;
+    if (!openOutput(output, info.absolutePath() + QStringLiteral("/norm_") + info.fileName()))
+        return;
+
+    Job job(*this);
+    std::vector<char> bytes(block);
+    engine::AlignedBuffer<float> values(block / 2);
+
+    // Pass 1: the largest magnitude from Seek on, -32768 counting as 32768.
+    input.seek(seek);
+    int peak = 0;
+    job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
+        peak = std::max(peak, engine::peakMagnitude(bytes.data(), n / 2));
+        return true;
+    });
+
+    // Pass 2: the bytes before Seek (a header) are copied as they are, the
+    // values from Seek on are scaled, so the output is as long as the input.
+    job.restartBlockIndex();
+    const float scale = lineEditMaximum->text().toFloat() / float(peak);
+    input.seek(0);
+    const qint64 header = std::min(seek, input.size());
+    qint64 copied = 0;
+    while (copied < header && job.running()) {
+        const qint64 n = job.read(input, bytes.data(), std::min<qint64>(block, header - copied));
+        if (n <= 0 || !job.write(output, bytes.data(), n))
+            break;
+        copied += n;
+        job.blockDone();
+    }
+    if (copied == header) {
+        job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
+            const qint64 count = n / 2;
+            engine::int16ToFloat(bytes.data(), values.data(), count);
+            engine::scaleBlock(values.data(), count, scale);
+            engine::floatToInt16Round(values.data(), bytes.data(), count);
+            return job.write(output, bytes.data(), n);
+        });
+    }
+    job.finish({&output, &input}, trMain("Completed"));
+}
