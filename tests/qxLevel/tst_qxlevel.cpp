@@ -46,7 +46,7 @@ QByteArray normalised(const QByteArray &input, qint64 seek, float maximum)
     return out;
 }
 
-QStringList blockStatuses(qint64 blocks)
+QStringList blockLines(qint64 blocks)
 {
     QStringList list;
     for (qint64 i = 0; i < blocks; ++i)
@@ -153,8 +153,8 @@ private slots:
         // Pass 1 from Seek on; pass 2 the bytes before Seek, then from Seek on.
         const qint64 header = qMin<qint64>(seek, data.size());
         const qint64 rest = data.size() - header;
-        QCOMPARE(run.statuses, shown(blockStatuses(blocksOf(rest, blockSize))
-                                     + blockStatuses(blocksOf(header, blockSize) + blocksOf(rest, blockSize))
+        QCOMPARE(run.statuses, shown(blockLines(blocksOf(rest, blockSize))
+                                     + blockLines(blocksOf(header, blockSize) + blocksOf(rest, blockSize))
                                      + QStringList{"Completed"}));
         QVERIFY(Scratch::read(in) == data);
     }
@@ -210,7 +210,7 @@ private slots:
                 h.pressStart();
         });
         h.pressStart();
-        QCOMPARE(h.statuses, blockStatuses(4) + blockStatuses(2) + QStringList{"Completed"});
+        QCOMPARE(h.statuses, blockLines(4) + blockLines(2) + QStringList{"Completed"});
         QVERIFY(Scratch::read(dir.path("norm_big.iq")) == expected.left(2 * 1048576));
         h.clear();
         h.pressStart();
