@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "engine/aligned.h"
 #include "engine/iq.h"
 #include "job.h"
 
@@ -8,7 +7,6 @@
 #include <QFileInfo>
 #include <QIntValidator>
 
-#include <vector>
 
 namespace {
 
@@ -55,15 +53,7 @@ void MainWindow::runJob(QFile &input)
         return;
 
     Job job(*this);
-    std::vector<char> bytes(block);
-    engine::AlignedBuffer<engine::cf32> samples(block / engine::kSampleBytes);
     input.seek(seek);
-    job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
-        const int count = int(n / engine::kSampleBytes);
-        engine::int16ToFloat(bytes.data(), reinterpret_cast<float *>(samples.data()), 2 * count);
-        engine::invertBlock(samples.data(), count);
-        engine::truncateToInt16(samples.data(), count, bytes.data());
-        return job.write(output, bytes.data(), n);
-    });
+    job.forEachSampleBlock(input, output, block, engine::invertBlock);
     job.finish({&output, &input}, trMain("Completed"));
 }
