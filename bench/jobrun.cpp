@@ -3,43 +3,97 @@
 //
 //   jobrun_<program> [objectName=value]...
 //
-// A QLineEdit or QTextEdit gets the value as text, a QComboBox as index.
-// Prints "<seconds> <peak resident KiB> <end message>"; exits 1 unless the job
-// ended with its normal end message.
+// A QLineEdit or QTextEdit gets the value as text, a QComboBox as index; the
+// fields are set in the order given (a field's change handlers run as they
+// would for a user typing). Prints "<seconds> <peak resident KiB> <end message>",
+// the peak being the larger of the program's and its child processes' (SoX);
+// exits 1 unless the job ended with its normal end message.
+//
+//   jobrun_<program> --block-steps N
+//
+// Prints the seconds of N calls of the job's per-block step ("block: N" in the
+// status bar, then pending events handled) on the same window: the cost a
+// block loop pays per block beside its reads, writes and kernels.
+#include "job.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+
+namespace {
+
+// The process's own high-water mark (VmHWM: unlike getrusage's figure it
+// does not carry over the parent's size at fork) or its children's, the larger.
+long peakResidentKiB()
+{
+    long own = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                own = line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return std::max(own, children.ru_maxrss);
+}
+
+bool setField(QMainWindow &window, const QString &name, const QString &value)
+{
+    if (auto *line = window.findChild<QLineEdit *>(name))
+        line->setText(value);
+    else if (auto *text = window.findChild<QTextEdit *>(name))
+        text->setPlainText(value);
+    else if (auto *combo = window.findChild<QComboBox *>(name))
+        combo->setCurrentIndex(value.toInt());
+    else
+        return false;
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settingsHome; // default settings, never the user's
     qputenv("XDG_DATA_HOME", settingsHome.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", settingsHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     MainWindow window(nullptr, {});
+    window.show(); // painted as on a screen: status updates cost what they cost a user
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
 
-    for (const QString &arg : QCoreApplication::arguments().mid(1)) {
+    if (arguments.size() == 2 && arguments[0] == QLatin1String("--block-steps")) {
+        const int steps = arguments[1].toInt();
+        Job job(window);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < steps; ++i)
+            job.blockDone();
+        std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+        return 0;
+    }
+
+    for (const QString &arg : arguments) {
         const int eq = arg.indexOf(QLatin1Char('='));
-        const QString name = arg.left(eq), value = arg.mid(eq + 1);
-        if (auto *line = window.findChild<QLineEdit *>(name))
-            line->setText(value);
-        else if (auto *text = window.findChild<QTextEdit *>(name))
-            text->setPlainText(value);
-        else if (auto *combo = window.findChild<QComboBox *>(name))
-            combo->setCurrentIndex(value.toInt());
-        else {
-            std::fprintf(stderr, "no field %s\n", qPrintable(name));
+        if (eq < 0 || !setField(window, arg.left(eq), arg.mid(eq + 1))) {
+            std::fprintf(stderr, "no field %s\n", qPrintable(arg.left(eq)));
             return 2;
         }
     }
@@ -52,6 +106,20 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(0);
         }
     });
+    // A message box (an error) is answered at once, its text on stderr; one
+    // that comes before any end message ends the run.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "%s\n", qPrintable(box->text()));
+            box->done(0);
+            if (end.isEmpty()) {
+                end = QStringLiteral("Error");
+                QCoreApplication::exit(0);
+            }
+        }
+    });
+    boxes.start(20);
     QElapsedTimer timer;
     timer.start();
     emit window.findChild<QPushButton *>(QStringLiteral("startPushButton"))->pressed();
@@ -59,8 +127,6 @@ int main(int argc, char *argv[])
         app.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.6f %ld %s\n", seconds, usage.ru_maxrss, qPrintable(end));
+    std::printf("%.6f %ld %s\n", seconds, peakResidentKiB(), qPrintable(end));
     return end == QLatin1String("Completed") || end == QLatin1String("Complite") ? 0 : 1;
 }

@@ -1,0 +1,355 @@
+// The engine's kernels beside the peer a user would pick for the same work
+// (VOLK, the vector library of flowgraph DSP), on one IQ block: 262144
+// samples, the programs' default 1 MiB block. Rates are in items per second
+// (samples, values or bytes, as each benchmark's label says); bench/run.py
+// reads them as JSON and sets ours beside the peer's.
+#include "engine/aligned.h"
+#include "engine/bits.h"
+#include "engine/int16ops.h"
+#include "engine/iq.h"
+#include "engine/level.h"
+#include "engine/oscillator.h"
+#if __has_include("engine/fir.h")
+#include "engine/fir.h"
+#define QX_HAVE_FIR 1
+#endif
+
+#include <benchmark/benchmark.h>
+#include <volk/volk.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using engine::AlignedBuffer;
+using engine::cf32;
+
+constexpr int kSamples = 262144;
+constexpr int kValues = 2 * kSamples;
+
+// Full-range random int16 values, the same on every run.
+AlignedBuffer<int16_t> randomValues(std::size_t count)
+{
+    AlignedBuffer<int16_t> v(count);
+    std::mt19937 gen(1);
+    for (std::size_t i = 0; i < count; ++i)
+        v[i] = int16_t(gen());
+    return v;
+}
+
+AlignedBuffer<float> randomFloats(std::size_t count, float scale)
+{
+    AlignedBuffer<float> v(count);
+    std::mt19937 gen(2);
+    std::uniform_real_distribution<float> d(-scale, scale);
+    for (std::size_t i = 0; i < count; ++i)
+        v[i] = d(gen);
+    return v;
+}
+
+void setItems(benchmark::State &state, std::int64_t perIteration)
+{
+    state.SetItemsProcessed(state.iterations() * perIteration);
+}
+
+// ---- conversions ----
+
+void ours_int16ToFloat(benchmark::State &state)
+{
+    auto in = randomValues(kValues);
+    AlignedBuffer<float> out(kValues);
+    for (auto _ : state) {
+        engine::int16ToFloat(in.data(), out.data(), kValues);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kValues);
+}
+
+void volk_int16ToFloat(benchmark::State &state)
+{
+    auto in = randomValues(kValues);
+    AlignedBuffer<float> out(kValues);
+    for (auto _ : state) {
+        volk_16i_s32f_convert_32f(out.data(), in.data(), 1.0f, kValues);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kValues);
+}
+
+void ours_floatToInt16Truncate(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 40000.0f);
+    AlignedBuffer<int16_t> out(kValues);
+    for (auto _ : state) {
+        engine::floatToInt16Truncate(in.data(), out.data(), kValues);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kValues);
+}
+
+void volk_floatToInt16(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 40000.0f);
+    AlignedBuffer<int16_t> out(kValues);
+    for (auto _ : state) {
+        volk_32f_s32f_convert_16i(out.data(), in.data(), 1.0f, kValues);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kValues);
+}
+
+void ours_floatToInt16Round(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 40000.0f);
+    AlignedBuffer<int16_t> out(kValues);
+    for (auto _ : state) {
+        engine::floatToInt16Round(in.data(), out.data(), kValues);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kValues);
+}
+
+// ---- per-program block kernels ----
+
+void ours_invertBlock(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 1000.0f);
+    auto *samples = reinterpret_cast<cf32 *>(in.data());
+    for (auto _ : state) {
+        engine::invertBlock(samples, kSamples);
+        benchmark::DoNotOptimize(samples);
+    }
+    setItems(state, kSamples);
+}
+
+void volk_conjugate(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 1000.0f);
+    auto *samples = reinterpret_cast<lv_32fc_t *>(in.data());
+    for (auto _ : state) {
+        volk_32fc_conjugate_32fc(samples, samples, kSamples);
+        benchmark::DoNotOptimize(samples);
+    }
+    setItems(state, kSamples);
+}
+
+void ours_splitComplex(benchmark::State &state)
+{
+    auto in = randomValues(kValues);
+    AlignedBuffer<int16_t> re(kSamples), im(kSamples);
+    for (auto _ : state) {
+        engine::splitComplex(in.data(), re.data(), im.data(), kSamples);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::DoNotOptimize(im.data());
+    }
+    setItems(state, kSamples);
+}
+
+void volk_deinterleave(benchmark::State &state)
+{
+    auto in = randomValues(kValues);
+    AlignedBuffer<int16_t> re(kSamples), im(kSamples);
+    for (auto _ : state) {
+        volk_16ic_deinterleave_16i_x2(re.data(), im.data(), reinterpret_cast<const lv_16sc_t *>(in.data()),
+                                      kSamples);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::DoNotOptimize(im.data());
+    }
+    setItems(state, kSamples);
+}
+
+void ours_addSaturate(benchmark::State &state)
+{
+    auto a = randomValues(kValues);
+    auto b = randomValues(kValues);
+    AlignedBuffer<int16_t> sum(kValues);
+    for (auto _ : state) {
+        engine::addSaturate(a.data(), b.data(), sum.data(), kValues);
+        benchmark::DoNotOptimize(sum.data());
+    }
+    setItems(state, kValues);
+}
+
+void ours_peakMagnitude(benchmark::State &state)
+{
+    auto in = randomValues(kValues);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::peakMagnitude(in.data(), kValues));
+    setItems(state, kValues);
+}
+
+void ours_scaleBlock(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 1000.0f);
+    for (auto _ : state) {
+        engine::scaleBlock(in.data(), kValues, 1.0f);
+        benchmark::DoNotOptimize(in.data());
+    }
+    setItems(state, kValues);
+}
+
+void volk_scale(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 1000.0f);
+    for (auto _ : state) {
+        volk_32f_s32f_multiply_32f(in.data(), in.data(), 1.0f, kValues);
+        benchmark::DoNotOptimize(in.data());
+    }
+    setItems(state, kValues);
+}
+
+// ---- oscillator and mixer ----
+
+void ours_generateTone(benchmark::State &state)
+{
+    AlignedBuffer<cf32> tone(kSamples);
+    float phase = 0.0f;
+    for (auto _ : state) {
+        engine::generateTone(tone.data(), kSamples, 1.0f, 0.1234567f, phase);
+        benchmark::DoNotOptimize(tone.data());
+    }
+    setItems(state, kSamples);
+}
+
+void ours_frequencyShift(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 1000.0f);
+    engine::FrequencyShifter shifter(0.1234567f, kSamples);
+    for (auto _ : state) {
+        shifter.shift(reinterpret_cast<cf32 *>(in.data()), kSamples);
+        benchmark::DoNotOptimize(in.data());
+    }
+    setItems(state, kSamples);
+}
+
+void volk_rotator(benchmark::State &state)
+{
+    auto in = randomFloats(kValues, 1000.0f);
+    auto *samples = reinterpret_cast<lv_32fc_t *>(in.data());
+    const lv_32fc_t increment = std::polar(1.0f, -6.2831853f * 0.1234567f);
+    lv_32fc_t phase(1.0f, 0.0f);
+    for (auto _ : state) {
+        volk_32fc_s32fc_x2_rotator_32fc(samples, samples, increment, &phase, kSamples);
+        benchmark::DoNotOptimize(samples);
+    }
+    setItems(state, kSamples);
+}
+
+// ---- FIR filter (complex samples, real taps) ----
+
+std::vector<float> lowpassTaps(int count)
+{
+    std::vector<float> taps(count);
+    for (int k = 0; k < count; ++k)
+        taps[k] = 1.0f / float(count) * (1.0f + 0.01f * float(k % 7));
+    return taps;
+}
+
+// The flowgraph way: one VOLK dot product per output over the delay line and
+// the block (taps stored reversed, so the dot product is the convolution).
+void volk_firDirect(benchmark::State &state)
+{
+    const int taps = int(state.range(0));
+    const std::vector<float> h = lowpassTaps(taps);
+    AlignedBuffer<float> reversed(taps);
+    std::reverse_copy(h.begin(), h.end(), reversed.data());
+    auto in = randomFloats(2 * (kSamples + taps - 1), 1000.0f);
+    AlignedBuffer<cf32> out(kSamples);
+    const auto *x = reinterpret_cast<const lv_32fc_t *>(in.data());
+    auto *y = reinterpret_cast<lv_32fc_t *>(out.data());
+    for (auto _ : state) {
+        for (int n = 0; n < kSamples; ++n)
+            volk_32fc_32f_dot_prod_32fc(y + n, x + n, reversed.data(), unsigned(taps));
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kSamples);
+}
+
+#ifdef QX_HAVE_FIR
+void ours_fir(benchmark::State &state)
+{
+    const int taps = int(state.range(0));
+    engine::FirFilter filter(lowpassTaps(taps));
+    auto in = randomFloats(kValues, 1000.0f);
+    AlignedBuffer<cf32> block(kSamples);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(block.data(), in.data(), sizeof(cf32) * kSamples);
+        state.ResumeTiming();
+        filter.filterInPlace(block.data(), kSamples);
+        benchmark::DoNotOptimize(block.data());
+    }
+    setItems(state, kSamples);
+}
+#endif
+
+// ---- bit text and bit order (bytes of binary data per second) ----
+
+constexpr int kBitBytes = 1048576;
+
+void ours_expandBits(benchmark::State &state)
+{
+    auto in = randomValues(kBitBytes / 2);
+    std::vector<char> text(std::size_t(kBitBytes) * engine::kBitsPerByte);
+    for (auto _ : state) {
+        engine::expandBits(reinterpret_cast<const unsigned char *>(in.data()), kBitBytes, text.data());
+        benchmark::DoNotOptimize(text.data());
+    }
+    setItems(state, kBitBytes);
+}
+
+void ours_compactBits(benchmark::State &state)
+{
+    auto in = randomValues(kBitBytes / 2);
+    std::vector<char> text(std::size_t(kBitBytes) * engine::kBitsPerByte);
+    engine::expandBits(reinterpret_cast<const unsigned char *>(in.data()), kBitBytes, text.data());
+    std::vector<unsigned char> out(kBitBytes);
+    for (auto _ : state) {
+        engine::compactBits(text.data(), kBitBytes, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    setItems(state, kBitBytes);
+}
+
+void ours_reverseBits(benchmark::State &state)
+{
+    auto in = randomValues(kBitBytes / 2);
+    auto *bytes = reinterpret_cast<unsigned char *>(in.data());
+    for (auto _ : state) {
+        engine::reverseBitsBlock(bytes, kBitBytes);
+        benchmark::DoNotOptimize(bytes);
+    }
+    setItems(state, kBitBytes);
+}
+
+} // namespace
+
+BENCHMARK(ours_int16ToFloat);
+BENCHMARK(volk_int16ToFloat);
+BENCHMARK(ours_floatToInt16Truncate);
+BENCHMARK(volk_floatToInt16);
+BENCHMARK(ours_floatToInt16Round);
+BENCHMARK(ours_invertBlock);
+BENCHMARK(volk_conjugate);
+BENCHMARK(ours_splitComplex);
+BENCHMARK(volk_deinterleave);
+BENCHMARK(ours_addSaturate);
+BENCHMARK(ours_peakMagnitude);
+BENCHMARK(ours_scaleBlock);
+BENCHMARK(volk_scale);
+BENCHMARK(ours_generateTone);
+BENCHMARK(ours_frequencyShift);
+BENCHMARK(volk_rotator);
+BENCHMARK(volk_firDirect)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+#ifdef QX_HAVE_FIR
+BENCHMARK(ours_fir)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(ours_expandBits);
+BENCHMARK(ours_compactBits);
+BENCHMARK(ours_reverseBits);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,462 @@
+#!/usr/bin/python3
+"""Benchmarks of the suite: every program's whole job against `cat` (and its
+peer tool where it has one), the engine's kernels against VOLK and SciPy, and
+each job's peak memory on a 1x and a 4x sparse input. Prints one table.
+
+Speeds are compared only as ratios measured in this run: the runs of a job and
+of its references alternate (A/B/A/B...), and each figure is the median of its
+rounds. Outputs are deleted and the page cache is written back (sync) before
+every timed run, so each starts from the same state.
+
+Started by bench/run.sh, which builds build-bench/ first.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+MiB = 1 << 20
+GiB = 1 << 30
+
+
+def parse_args():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--build", default=os.path.join(root, "build-bench"), help="build folder (with bin/)")
+    p.add_argument("--data", default=os.environ.get("QX_BENCH_DIR"),
+                   help="folder for the data (default $QX_BENCH_DIR or <build>/bench-data)")
+    p.add_argument("--size", type=int, default=1024, help="MiB of the IQ input (default 1024)")
+    p.add_argument("--rounds", type=int, default=3, help="alternating rounds per job (default 3)")
+    p.add_argument("--only", nargs="*", help="programs to run (default all); kernels with 'kernels'")
+    p.add_argument("--keep", action="store_true", help="keep the generated inputs")
+    return p.parse_args()
+
+
+# ---------------------------------------------------------------- the programs
+
+class Program:
+    """One program's job: its fields, the input it reads, its own buffers and its goal.
+
+    fields(inputs) gives the window's fields for a list of input paths; the
+    speed goal is (reference, ratio): the job's speed at least ratio x the
+    reference's (for "sox": the job's time at most ratio x SoX's)."""
+
+    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, blocks=None, peer=None):
+        self.name, self.data, self.fields = name, data, fields
+        self.buffers, self.goal, self.inputs = buffers, goal, inputs
+        self.blocks = blocks  # block size, for the per-block status cost
+        self.peer = peer      # (label, command builder(input, output))
+
+
+def seek0(extra=None):
+    return lambda ins: {"lineEditFileName": ins[0], "lineEditSeek": "0", **(extra or {})}
+
+
+def taps_text(count):
+    # A windowed-sinc-like set of coefficients; the values do not change the speed.
+    return ",".join("%.6g" % ((1.0 + (k % 7) * 0.01) / count) for k in range(count))
+
+
+SOX_RATES = ("9600", "8000")
+
+
+def sox_command(sox):
+    # The command qxRateConv builds (tools/qxRateConv/sox.cpp), run directly.
+    def build(src, dst):
+        stream = lambda rate: ["-t", "raw", "-b", "16", "-c", "2", "-r", rate, "-e", "signed-integer"]
+        return [sox, "--ignore-length", "-S", *stream(SOX_RATES[0]), src, *stream(SOX_RATES[1]), dst]
+    return build
+
+
+def programs(sox):
+    basenc_expand = lambda src, dst: ["basenc", "--base2lsbf", "-w0", src]
+    basenc_compact = lambda src, dst: ["basenc", "-d", "--base2lsbf", src]
+    fir_buffers = 10 * MiB + 20 * MiB  # 10 MiB blocks and their complex floats
+    return [
+        # buffers: the block's bytes plus its complex floats (8 bytes a sample) ...
+        Program("qxMirror", "iq", seek0(), 3 * MiB, ("cat", 0.8)),
+        Program("qxFreqShift", "iq", seek0({"lineEditSamplerate": "1000000", "lineEditFreq": "123456"}),
+                5 * MiB, ("cat", 0.7)),  # ... and the oscillator's block
+        Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), 3 * MiB, ("cat", 0.45)),
+        Program("qxCombine", "iq", lambda ins: {"lineEditFileName1": ins[0], "lineEditFileName2": ins[1]},
+                3 * MiB, ("cat", 0.8), inputs=2),  # two input blocks and the sum
+        Program("qxDeinterleave", "iq", seek0(), 2 * MiB, ("cat", 0.8)),  # block, I and Q halves
+        Program("qxLowpass", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditSamplerateIn": "1000000",
+                                                "lineEditBandwidthOut": "100000", "lineEditTaps": "64"},
+                fir_buffers, ("cat", 0.5)),
+        Program("qxTapFilter", "iq", lambda ins: {"lineEditFileName": ins[0], "textEditTaps": taps_text(1024)},
+                fir_buffers, ("cat", 0.3)),
+        Program("qxRateConv", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditSamplerateIn": SOX_RATES[0],
+                                                 "lineEditSamplerateOut": SOX_RATES[1]},
+                0, ("sox", 1.03), peer=("sox", sox_command(sox))),
+        # 100 MiB parts through the 10 MiB copy buffer
+        Program("qxChunker", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditPartSize": "100",
+                                                "comboBoxSize": "2"}, 10 * MiB, ("cat", 0.8)),
+        Program("qxExtract", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditCutStart": "0",
+                                                "lineEditCutSize": str(os.path.getsize(ins[0]))},
+                10 * MiB, ("cat", 0.8)),
+        Program("qxBitExpand", "bytes", lambda ins: {"fileNameLineEdit": ins[0]}, 1024 + MiB,
+                ("basenc", 2.0), blocks=1024, peer=("basenc", basenc_expand)),
+        Program("qxBitCompact", "text", lambda ins: {"fileNameLineEdit": ins[0]}, 8 * MiB + MiB,
+                ("basenc", 2.0), blocks=8 * MiB, peer=("basenc", basenc_compact)),
+        Program("qxBitOrder", "iq", lambda ins: {"fileNameLineEdit": ins[0]}, 1000 * 1024, ("cat", 0.8)),
+    ]
+
+
+# ---------------------------------------------------------------- the data
+
+def write_random(path, size):
+    import numpy as np
+    rng = np.random.default_rng(8)
+    with open(path, "wb") as f:
+        left = size
+        while left:
+            n = min(left, 64 * MiB)
+            f.write(rng.bytes(n))
+            left -= n
+
+
+def write_bit_text(path, source):
+    # The bit text of the random bytes ("0"/"1", least significant bit first).
+    import numpy as np
+    with open(source, "rb") as src, open(path, "wb") as dst:
+        while True:
+            chunk = src.read(8 * MiB)
+            if not chunk:
+                break
+            bits = np.unpackbits(np.frombuffer(chunk, dtype=np.uint8), bitorder="little")
+            dst.write((bits + ord("0")).tobytes())
+
+
+class Data:
+    """The generated inputs in the data folder; sizes scale with --size."""
+
+    def __init__(self, folder, size):
+        self.folder, self.size = folder, size
+        self.paths = {
+            "iq": [os.path.join(folder, "random.iq"), os.path.join(folder, "random2.iq")],
+            "bytes": [os.path.join(folder, "random.dat")],
+            "text": [os.path.join(folder, "random_text.txt")],
+        }
+        self.sizes = {"iq": size, "bytes": size // 8, "text": size}
+
+    def make(self):
+        os.makedirs(self.folder, exist_ok=True)
+        wanted = 3.2 * self.size + 4 * self.size + GiB  # inputs, the largest output, slack
+        free = shutil.disk_usage(self.folder).free
+        if free < wanted:
+            sys.exit("bench: %.1f GiB free in %s, %.1f GiB needed" % (free / GiB, self.folder, wanted / GiB))
+        # Inputs kept from an earlier run (--keep) are used again.
+        ready = lambda kind: all(os.path.exists(p) and os.path.getsize(p) == self.sizes[kind]
+                                 for p in self.paths[kind])
+        if not ready("iq"):
+            for path in self.paths["iq"]:
+                write_random(path, self.size)
+        if not ready("bytes") or not ready("text"):
+            write_random(self.paths["bytes"][0], self.sizes["bytes"])
+            write_bit_text(self.paths["text"][0], self.paths["bytes"][0])
+
+    def remove(self):
+        for paths in self.paths.values():
+            for p in paths:
+                if os.path.exists(p):
+                    os.remove(p)
+
+
+# ---------------------------------------------------------------- running
+
+class Folder:
+    """Deletes whatever a run created in the data folder (outputs, part folders)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.before = set(os.listdir(folder))
+
+    def clean(self):
+        for name in set(os.listdir(self.folder)) - self.before:
+            path = os.path.join(self.folder, name)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+        os.sync()
+
+
+def warm(paths):
+    for p in paths:
+        with open(p, "rb") as f:
+            while f.read(16 * MiB):
+                pass
+
+
+def run_job(bench_bin, program, inputs):
+    args = [os.path.join(bench_bin, "jobrun_" + program.name)]
+    args += ["%s=%s" % kv for kv in program.fields(inputs).items()]
+    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    parts = r.stdout.split(maxsplit=2)
+    if r.returncode != 0 or len(parts) < 3:
+        raise RuntimeError("%s failed: %s %s" % (program.name, r.stdout.strip(), r.stderr.strip()))
+    return float(parts[0]), int(parts[1]) * 1024
+
+
+def run_command(argv, output):
+    """Times a command that writes output, itself or (when argv does not name it) on stdout."""
+    with open(os.devnull if output in argv else output, "wb") as out:
+        t = time.perf_counter()
+        subprocess.run(argv, stdout=out, stderr=subprocess.DEVNULL, check=True)
+        return time.perf_counter() - t
+
+
+def block_steps(bench_bin, program, steps=20000):
+    r = subprocess.run([os.path.join(bench_bin, "jobrun_" + program.name), "--block-steps", str(steps)],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
+    return float(r.stdout) / steps
+
+
+def measure(program, data, bench_bin, rounds):
+    """Alternating rounds of cat, the peer (if any) and the job on the same input."""
+    inputs = data.paths[program.data][:program.inputs]
+    in_bytes = sum(os.path.getsize(p) for p in inputs)
+    folder = Folder(data.folder)
+    cat_out = os.path.join(data.folder, "cat.out")
+    times = {"cat": [], "job": [], "peer": [], "steps": []}
+    peaks = []
+    warm(inputs)
+    for _ in range(rounds):
+        folder.clean()
+        times["cat"].append(run_command(["cat", *inputs], cat_out))
+        if program.peer:
+            folder.clean()
+            times["peer"].append(run_command(program.peer[1](inputs[0], cat_out), cat_out))
+        folder.clean()
+        seconds, peak = run_job(bench_bin, program, inputs)
+        times["job"].append(seconds)
+        peaks.append(peak)
+        if program.blocks:
+            times["steps"].append(block_steps(bench_bin, program))
+    folder.clean()
+    print("bench:   seconds %s" % {k: ["%.3f" % t for t in v] for k, v in times.items() if v},
+          file=sys.stderr)
+    med = {k: statistics.median(v) for k, v in times.items() if v}
+    return {"bytes": in_bytes, "median": med, "peak": max(peaks)}
+
+
+def sparse_peaks(program, data, bench_bin):
+    """Peak memory on sparse inputs of the data's size and of four times it."""
+    folder = Folder(data.folder)
+    peaks = []
+    for factor in (1, 4):
+        size = data.sizes[program.data] * factor
+        inputs = []
+        for i in range(program.inputs):
+            path = os.path.join(data.folder, "sparse%d_%dx.dat" % (i, factor))
+            with open(path, "wb") as f:
+                f.truncate(size)
+            inputs.append(path)
+        peaks.append(run_job(bench_bin, program, inputs)[1])
+        folder.clean()
+    return peaks
+
+
+# ---------------------------------------------------------------- kernels
+
+KERNEL_ROWS = [
+    # (label, ours, peer label, peer benchmark, goal ratio or None)
+    ("int16 -> float", "ours_int16ToFloat", "VOLK", "volk_int16ToFloat", None),
+    ("float -> int16 (truncating / VOLK rounds)", "ours_floatToInt16Truncate", "VOLK", "volk_floatToInt16", None),
+    ("float -> int16 rounding (qxLevel)", "ours_floatToInt16Round", "VOLK", "volk_floatToInt16", None),
+    ("spectrum inversion (qxMirror)", "ours_invertBlock", "VOLK conjugate", "volk_conjugate", None),
+    ("I/Q split (qxDeinterleave)", "ours_splitComplex", "VOLK", "volk_deinterleave", None),
+    ("saturating sum (qxCombine)", "ours_addSaturate", None, None, None),
+    ("peak magnitude (qxLevel)", "ours_peakMagnitude", None, None, None),
+    ("scale (qxLevel)", "ours_scaleBlock", "VOLK", "volk_scale", None),
+    ("oscillator", "ours_generateTone", None, None, None),
+    ("frequency shift (oscillator x samples)", "ours_frequencyShift", "VOLK rotator", "volk_rotator", None),
+    ("FIR 16 taps", "ours_fir/16", "VOLK direct FIR", "volk_firDirect/16", None),
+    ("FIR 64 taps", "ours_fir/64", "VOLK direct FIR", "volk_firDirect/64", 2.0),
+    ("FIR 256 taps", "ours_fir/256", "VOLK direct FIR", "volk_firDirect/256", None),
+    ("FIR 1024 taps", "ours_fir/1024", "VOLK direct FIR", "volk_firDirect/1024", None),
+    ("FIR 16 taps", "ours_fir/16", "scipy oaconvolve", "scipy/16", None),
+    ("FIR 64 taps", "ours_fir/64", "scipy oaconvolve", "scipy/64", None),
+    ("FIR 256 taps", "ours_fir/256", "scipy oaconvolve", "scipy/256", None),
+    ("FIR 1024 taps", "ours_fir/1024", "scipy oaconvolve", "scipy/1024", 5.0),
+    ("bit text expand", "ours_expandBits", None, None, None),
+    ("bit text compact", "ours_compactBits", None, None, None),
+    ("bit order reverse", "ours_reverseBits", None, None, None),
+]
+
+FIR_TAPS = (16, 64, 256, 1024)
+FIR_SAMPLES = 262144
+
+
+def run_kernels(bench_bin):
+    r = subprocess.run([os.path.join(bench_bin, "kernels"), "--benchmark_format=json",
+                        "--benchmark_min_time=0.2", "--benchmark_repetitions=3",
+                        "--benchmark_enable_random_interleaving=true"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
+    rates = {}
+    for b in json.loads(r.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            rates[b["run_name"]] = b["items_per_second"]
+    return rates
+
+
+def run_scipy():
+    """scipy.signal.oaconvolve on the kernels' block: complex64 samples, float32 taps."""
+    import numpy as np
+    from scipy import signal
+    rng = np.random.default_rng(3)
+    rates = {}
+    for taps in FIR_TAPS:
+        x = (rng.standard_normal(FIR_SAMPLES + taps - 1) + 1j * rng.standard_normal(FIR_SAMPLES + taps - 1))
+        x = x.astype(np.complex64)
+        h = np.full(taps, 1.0 / taps, dtype=np.float32)
+        best = float("inf")
+        spent = 0.0
+        while spent < 1.0 or best == float("inf"):
+            t = time.perf_counter()
+            signal.oaconvolve(x, h, mode="valid")
+            d = time.perf_counter() - t
+            best, spent = min(best, d), spent + d
+        rates["scipy/%d" % taps] = FIR_SAMPLES / best
+    return rates
+
+
+def kernel_rates(bench_bin):
+    """Kernels and SciPy alternating twice; the better median of each."""
+    rates = {}
+    for _ in range(2):
+        for got in (run_kernels(bench_bin), run_scipy()):
+            for k, v in got.items():
+                rates[k] = max(v, rates.get(k, 0.0))
+    return rates
+
+
+# ---------------------------------------------------------------- the table
+
+def fmt_rate(items_per_second):
+    return "%.0f M/s" % (items_per_second / 1e6)
+
+
+def mb_s(n_bytes, seconds):
+    return "%.0f MB/s" % (n_bytes / seconds / 1e6)
+
+
+def verdict(ok):
+    return "pass" if ok else "FAIL"
+
+
+def job_rows(program, m, peaks):
+    med = m["median"]
+    rows = []
+    ratio_cat = med["cat"] / med["job"]
+    mem_limit = program.buffers + 64 * MiB
+    mem_ok = max(peaks + [m["peak"]]) <= mem_limit and abs(peaks[1] - peaks[0]) <= 2 * MiB
+    memory = "%.1f / %.1f MiB (<= %.0f)" % (peaks[0] / MiB, peaks[1] / MiB, mem_limit / MiB)
+    goal, result = "", ""
+    if program.goal[0] == "cat":
+        goal = ">= %.2f x cat" % program.goal[1]
+        result = verdict(ratio_cat >= program.goal[1])
+    rows.append([program.name + " job", mb_s(m["bytes"], med["job"]), "cat " + mb_s(m["bytes"], med["cat"]),
+                 "%.2f" % ratio_cat, goal, result, memory, verdict(mem_ok)])
+    if program.peer:
+        label = program.peer[0]
+        if label == "sox":
+            factor = med["job"] / med["peer"]
+            rows.append([program.name + " wall time", "%.2f s" % med["job"], "SoX directly %.2f s" % med["peer"],
+                         "%.3f" % factor, "<= %.2f x SoX" % program.goal[1],
+                         verdict(factor <= program.goal[1]), "", ""])
+        else:
+            ratio = med["peer"] / med["job"]
+            rows.append([program.name + " job", mb_s(m["bytes"], med["job"]),
+                         "basenc " + mb_s(m["bytes"], med["peer"]), "%.2f" % ratio,
+                         ">= %.2f x basenc" % program.goal[1], verdict(ratio >= program.goal[1]), "", ""])
+    if program.blocks:
+        blocks = -(-m["bytes"] // program.blocks)
+        steps = med["steps"] * blocks
+        rows.append(["  status+events per block", "%.1f us x %d blocks" % (med["steps"] * 1e6, blocks),
+                     "= %.2f s of %.2f s" % (steps, med["job"]), "%.0f %%" % (100 * steps / med["job"]),
+                     "", "", "", ""])
+        if program.peer and med["job"] > steps:
+            rest = med["job"] - steps
+            rows.append(["  job less status+events", mb_s(m["bytes"], rest), program.peer[0],
+                         "%.2f" % (med["peer"] / rest), "(for comparison)", "", "", ""])
+    return rows
+
+
+def kernel_table_rows(rates, fir_built):
+    rows = []
+    for label, ours, peer_label, peer, goal in KERNEL_ROWS:
+        if ours.startswith("ours_fir") and not fir_built:
+            if goal:
+                rows.append(["kernel " + label, "not built", peer_label + " " + fmt_rate(rates[peer]), "",
+                             ">= %.0f x %s" % (goal, peer_label), "n/a", "", ""])
+            continue
+        if ours not in rates:
+            continue
+        if peer:
+            ratio = rates[ours] / rates[peer]
+            rows.append(["kernel " + label, fmt_rate(rates[ours]), peer_label + " " + fmt_rate(rates[peer]),
+                         "%.2f" % ratio, ">= %.0f x %s" % (goal, peer_label) if goal else "",
+                         verdict(ratio >= goal) if goal else "", "", ""])
+        else:
+            rows.append(["kernel " + label, fmt_rate(rates[ours]), "", "", "", "", "", ""])
+    return rows
+
+
+def print_table(rows):
+    head = ["what", "speed", "reference", "ratio", "goal", "result", "peak RSS 1x / 4x (limit)", "memory"]
+    widths = [max(len(str(r[i])) for r in [head] + rows) for i in range(len(head))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(head))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+
+
+# ---------------------------------------------------------------- main
+
+def main():
+    args = parse_args()
+    bench_bin = os.path.join(args.build, "bin")
+    folder = os.path.abspath(args.data or os.path.join(args.build, "bench-data"))
+    data = Data(folder, args.size * MiB)
+    wanted = set(args.only) if args.only else None
+    all_programs = programs(os.path.join(bench_bin, "sox", "sox"))
+    selected = [p for p in all_programs if wanted is None or p.name in wanted]
+    rows, notes = [], []
+
+    print("bench: generating %d MiB inputs in %s" % (args.size, folder), file=sys.stderr)
+    data.make()
+    try:
+        for program in selected:
+            if not os.path.exists(os.path.join(bench_bin, "jobrun_" + program.name)):
+                rows.append([program.name + " job", "not built", "", "", "", "n/a", "", ""])
+                notes.append("%s is not in this tree yet" % program.name)
+                continue
+            print("bench: %s" % program.name, file=sys.stderr)
+            m = measure(program, data, bench_bin, args.rounds)
+            peaks = sparse_peaks(program, data, bench_bin)
+            rows += job_rows(program, m, peaks)
+        if wanted is None or "kernels" in wanted:
+            print("bench: kernels", file=sys.stderr)
+            rates = kernel_rates(bench_bin)
+            rows += kernel_table_rows(rates, any(k.startswith("ours_fir") for k in rates))
+    finally:
+        if not args.keep:
+            data.remove()
+    print()
+    print_table(rows)
+    print()
+    print("Inputs: %d MiB random IQ (qxCombine: two of them), %d MiB random bytes for qxBitExpand, "
+          "their %d MiB bit text for qxBitCompact; medians of %d alternating rounds. Memory: peak "
+          "resident size on sparse inputs of that size and four times it, held to the job's block "
+          "buffers + 64 MiB and to within 2 MiB of each other." % (
+              args.size, args.size // 8, args.size, args.rounds))
+    for n in notes:
+        print("Note: " + n)
+
+
+if __name__ == "__main__":
+    main()
