@@ -1,10 +1,36 @@
 #include "engine/int16ops.h"
 
+#include "engine/simd.h"
+
 namespace engine {
+
+namespace {
+
+#ifdef QX_HAVE_AVX2_PATH
+// The processor's saturating 16-bit add is exactly the clamped sum; gives the
+// number of values done.
+QX_AVX2 std::ptrdiff_t addSaturateAvx2(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
+{
+    std::ptrdiff_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + k));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(sum + k), _mm256_adds_epi16(x, y));
+    }
+    return k;
+}
+#endif
+
+} // namespace
 
 void addSaturate(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
 {
-    for (std::ptrdiff_t k = 0; k < count; ++k) {
+    std::ptrdiff_t k = 0;
+#ifdef QX_HAVE_AVX2_PATH
+    if (cpuHasAvx2())
+        k = addSaturateAvx2(a, b, sum, count);
+#endif
+    for (; k < count; ++k) {
         int s = int(a[k]) + int(b[k]);
         s = s < INT16_MIN ? INT16_MIN : s;
         s = s > INT16_MAX ? INT16_MAX : s;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 using engine::cf32;
@@ -74,6 +75,28 @@ private slots:
                 std::memcpy(&v, out.data() + 2 * i, 2);
                 QCOMPARE(int(v), expected);
             }
+        }
+    }
+
+    // Every quarter step across the int16 range and beyond, and random floats
+    // up to 1e6, against truncation with the clamp applied: the vector path
+    // and the loop that finishes each run agree with the definition.
+    void floatToInt16AgreesWithTrunc()
+    {
+        std::vector<float> in;
+        for (int k = -4 * 33000; k <= 4 * 33000; ++k)
+            in.push_back(float(k) / 4.0f);
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<float> wide(-1.0e6f, 1.0e6f);
+        for (int i = 0; i < 100003; ++i)
+            in.push_back(wide(gen));
+        std::vector<int16_t> out(in.size());
+        engine::floatToInt16Truncate(in.data(), out.data(), std::ptrdiff_t(in.size()));
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const float t = std::trunc(in[i]);
+            const int expected = t > 32767.0f ? 32767 : t < -32768.0f ? -32768 : int(t);
+            if (out[i] != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 gave %2").arg(double(in[i]), 0, 'g', 9).arg(out[i])));
         }
     }
 
