@@ -21,29 +21,31 @@ void truncatePlain(const float *src, unsigned char *bytes, std::ptrdiff_t count)
 }
 
 #ifdef QX_HAVE_AVX2_PATH
-// The plain loop's steps on eight values: NaN lanes masked to +0, the value
-// clamped in float, then converted with truncation.
-QX_AVX2 inline __m256i truncateEight(__m256 v)
-{
-    v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
-    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
-    return _mm256_cvttps_epi32(v);
-}
-
-// Sixteen values at a time, packed to int16 (they are in range by then, so
-// the pack's own saturation never acts). Gives the number of values done;
-// the caller finishes the rest.
+// Sixteen values at a time; gives the number of values done, the caller
+// finishes the rest.
 QX_AVX2 std::ptrdiff_t truncateAvx2(const float *src, unsigned char *bytes, std::ptrdiff_t count)
 {
     std::ptrdiff_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i packed = _mm256_packs_epi32(truncateEight(_mm256_loadu_ps(src + i)),
-                                                  truncateEight(_mm256_loadu_ps(src + i + 8)));
-        // The pack works within 128-bit lanes: put the four 64-bit quarters in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes + 2 * i),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
-    }
+    for (; i + 16 <= count; i += 16)
+        avx2::storeInt16(bytes + 2 * i, avx2::truncate(_mm256_loadu_ps(src + i)),
+                         avx2::truncate(_mm256_loadu_ps(src + i + 8)));
     return i;
+}
+
+// invertIqBlock on eight samples at a time: between the two conversions the
+// sign bit of every second float (Q, the upper half of each sample's 64 bits)
+// is flipped, as invertBlock does. Gives the number of samples done.
+QX_AVX2 std::ptrdiff_t invertIqAvx2(unsigned char *bytes, std::ptrdiff_t samples)
+{
+    const __m256 qSign = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000u)));
+    std::ptrdiff_t k = 0;
+    for (; k + 8 <= samples; k += 8) {
+        unsigned char *p = bytes + kSampleBytes * k;
+        const __m256 low = _mm256_xor_ps(avx2::loadInt16(p), qSign);
+        const __m256 high = _mm256_xor_ps(avx2::loadInt16(p + 16), qSign);
+        avx2::storeInt16(p, avx2::truncate(low), avx2::truncate(high));
+    }
+    return k;
 }
 #endif
 
@@ -80,13 +82,30 @@ void floatToInt16Truncate(const float *src, void *dst, std::ptrdiff_t count)
 
 void invertBlock(cf32 *buf, int count)
 {
-    // A sign-bit flip rather than a negation: exact for every value, NaN and zeros included.
+    // A sign-bit flip rather than a negation: exact for every value, NaN and
+    // zeros included. A sample is one 64-bit word whose upper half is the
+    // imaginary part, so the flip is one exclusive-or per sample.
+    auto *bytes = reinterpret_cast<unsigned char *>(buf);
     for (int i = 0; i < count; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &buf[i].im, sizeof bits);
-        bits ^= 0x80000000u;
-        std::memcpy(&buf[i].im, &bits, sizeof bits);
+        uint64_t word;
+        std::memcpy(&word, bytes + sizeof(cf32) * i, sizeof word);
+        word ^= 0x8000000000000000u;
+        std::memcpy(bytes + sizeof(cf32) * i, &word, sizeof word);
     }
+}
+
+void invertIqBlock(void *bytes, std::ptrdiff_t samples)
+{
+    auto *p = static_cast<unsigned char *>(bytes);
+    std::ptrdiff_t done = 0;
+#ifdef QX_HAVE_AVX2_PATH
+    if (cpuHasAvx2())
+        done = invertIqAvx2(p, samples);
+#endif
+    inFloatRuns(
+        p + kSampleBytes * done, 2 * (samples - done),
+        [](float *values, std::ptrdiff_t, std::ptrdiff_t n) { invertBlock(reinterpret_cast<cf32 *>(values), int(n / 2)); },
+        floatToInt16Truncate);
 }
 
 } // namespace engine

@@ -48,4 +48,10 @@ inline void truncateToInt16(const cf32 *src, std::ptrdiff_t samples, void *bytes
 // has its sign bit flipped (so +0.0 becomes -0.0 and NaN stays NaN).
 void invertBlock(cf32 *buf, int count);
 
+// Spectrum inversion of `samples` IQ samples in place, on the bytes as read
+// from a file: for each sample exactly int16ToFloat, invertBlock and
+// floatToInt16Truncate in turn (so I stays, Q is negated and -32768 becomes
+// 32767), done in the processor's registers without a float block.
+void invertIqBlock(void *bytes, std::ptrdiff_t samples);
+
 } // namespace engine

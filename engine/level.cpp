@@ -28,26 +28,33 @@ void roundPlain(const float *src, unsigned char *bytes, std::ptrdiff_t count)
 }
 
 #ifdef QX_HAVE_AVX2_PATH
-// The plain loop's steps on eight values.
+// The plain loop's steps on eight values: rounded to an integer in float, then
+// masked, clamped and converted as the truncating conversion does (exact now).
 QX_AVX2 inline __m256i roundEight(__m256 v)
 {
     const __m256 round = _mm256_set1_ps(kRound);
-    v = _mm256_sub_ps(_mm256_add_ps(v, round), round);
-    v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
-    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
-    return _mm256_cvttps_epi32(v);
+    return avx2::truncate(_mm256_sub_ps(_mm256_add_ps(v, round), round));
 }
 
-// Sixteen values at a time, packed as in floatToInt16Truncate; gives the
-// number of values done.
+// Sixteen values at a time; gives the number of values done.
 QX_AVX2 std::ptrdiff_t roundAvx2(const float *src, unsigned char *bytes, std::ptrdiff_t count)
 {
     std::ptrdiff_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        avx2::storeInt16(bytes + 2 * i, roundEight(_mm256_loadu_ps(src + i)),
+                         roundEight(_mm256_loadu_ps(src + i + 8)));
+    return i;
+}
+
+// scaleInt16 on sixteen values at a time; gives the number of values done.
+QX_AVX2 std::ptrdiff_t scaleInt16Avx2(unsigned char *bytes, std::ptrdiff_t count, float factor)
+{
+    const __m256 f = _mm256_set1_ps(factor);
+    std::ptrdiff_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m256i packed = _mm256_packs_epi32(roundEight(_mm256_loadu_ps(src + i)),
-                                                  roundEight(_mm256_loadu_ps(src + i + 8)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes + 2 * i),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
+        unsigned char *p = bytes + 2 * i;
+        avx2::storeInt16(p, roundEight(_mm256_mul_ps(avx2::loadInt16(p), f)),
+                         roundEight(_mm256_mul_ps(avx2::loadInt16(p + 16), f)));
     }
     return i;
 }
@@ -97,6 +104,20 @@ void floatToInt16Round(const float *src, void *dst, std::ptrdiff_t count)
         done = roundAvx2(src, bytes, count);
 #endif
     roundPlain(src + done, bytes + 2 * done, count - done);
+}
+
+void scaleInt16(void *bytes, std::ptrdiff_t count, float factor)
+{
+    auto *p = static_cast<unsigned char *>(bytes);
+    std::ptrdiff_t done = 0;
+#ifdef QX_HAVE_AVX2_PATH
+    if (cpuHasAvx2())
+        done = scaleInt16Avx2(p, count, factor);
+#endif
+    inFloatRuns(
+        p + 2 * done, count - done,
+        [factor](float *values, std::ptrdiff_t, std::ptrdiff_t n) { scaleBlock(values, n, factor); },
+        floatToInt16Round);
 }
 
 } // namespace engine

@@ -22,4 +22,9 @@ void scaleBlock(float *buf, std::ptrdiff_t count, float factor);
 // included); NaN gives 0. Writes `count` little-endian int16 values at `dst`.
 void floatToInt16Round(const float *src, void *dst, std::ptrdiff_t count);
 
+// Each of `count` little-endian int16 values at `bytes` scaled in place: for
+// each value exactly int16ToFloat, scaleBlock and floatToInt16Round in turn,
+// done in the processor's registers without a float block.
+void scaleInt16(void *bytes, std::ptrdiff_t count, float factor);
+
 } // namespace engine

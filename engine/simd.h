@@ -1,8 +1,15 @@
-// Runtime choice of a kernel's vector path. The build targets any x86-64 (and
-// other processors through the plain loops); a kernel with an AVX2 path
-// compiles it with QX_AVX2 and takes it only where the processor has AVX2.
-// Every path gives the same result, bit for bit, as the plain loop.
+// Runtime choice of a kernel's vector path, and the steps the vector paths
+// share. The build targets any x86-64 (and other processors through the plain
+// loops); a kernel with an AVX2 path compiles it with QX_AVX2 and takes it
+// only where the processor has AVX2. Every path gives the same result, bit
+// for bit, as the plain loop: the same single-precision operations in the
+// same order, never fused (AVX2 code has no fused multiply-add).
 #pragma once
+
+#include "engine/iq.h"
+
+#include <algorithm>
+#include <cstddef>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QX_HAVE_AVX2_PATH 1
@@ -21,5 +28,54 @@ inline bool cpuHasAvx2()
     return false;
 #endif
 }
+
+// Works on `count` int16 values at `bytes` in place as floats, a run at a
+// time: each run is converted exactly (int16ToFloat), handed to
+// work(values, first, n) with the index of its first value, and written back
+// by back(values, bytes, n) (a float -> int16 conversion). The plain form of
+// the fused block kernels, and their tail.
+template <class Work, class Back>
+void inFloatRuns(unsigned char *bytes, std::ptrdiff_t count, Work work, Back back)
+{
+    constexpr std::ptrdiff_t kRun = 1024; // values; even, so runs hold whole samples
+    alignas(64) float run[kRun];
+    for (std::ptrdiff_t first = 0; first < count; first += kRun) {
+        const std::ptrdiff_t n = std::min(kRun, count - first);
+        int16ToFloat(bytes + 2 * first, run, n);
+        work(run, first, n);
+        back(run, bytes + 2 * first, n);
+    }
+}
+
+#ifdef QX_HAVE_AVX2_PATH
+namespace avx2 {
+
+// Eight int16 values (16 bytes at any address) converted exactly to floats.
+QX_AVX2 inline __m256 loadInt16(const unsigned char *bytes)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v));
+}
+
+// floatToInt16Truncate's steps on eight floats: NaN lanes to +0, clamped to
+// the int16 range in float, converted with truncation (int32 lanes).
+QX_AVX2 inline __m256i truncate(__m256 v)
+{
+    v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
+    return _mm256_cvttps_epi32(v);
+}
+
+// Sixteen int32 lanes already in the int16 range (so the pack's own
+// saturation never acts) stored as int16, low then high (32 bytes at any address).
+QX_AVX2 inline void storeInt16(unsigned char *bytes, __m256i low, __m256i high)
+{
+    // The pack works within 128-bit lanes: the permute puts the quarters in order.
+    const __m256i packed = _mm256_packs_epi32(low, high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+} // namespace avx2
+#endif
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "bittextwindow.h"
 
+#include "engine/aligned.h"
 #include "engine/bits.h"
 #include "job.h"
 #include "statusprogress.h"
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
-
-#include <vector>
 
 namespace {
 
@@ -52,8 +51,8 @@ void BitTextWindow::runJob(QFile &input)
     const qint64 blockOutput = expand ? inputBlock * engine::kBitsPerByte
                                       : inputBlock / engine::kBitsPerByte;
     const qint64 capacity = 1048576;
-    std::vector<char> in(inputBlock);
-    std::vector<char> out(capacity);
+    engine::AlignedBuffer<char> in(inputBlock);
+    engine::AlignedBuffer<char> out(capacity);
     const auto *inBytes = reinterpret_cast<const unsigned char *>(in.data());
     qint64 pending = 0;
 

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <vector>
+#include <algorithm>
 
 Job::Job(ToolWindow &window) : window_(window)
 {
@@ -44,10 +44,17 @@ qint64 Job::read(QFile &input, char *buffer, qint64 max)
 
 bool Job::write(QFile &output, const char *data, qint64 count)
 {
-    if (count <= 0)
-        return true;
-    if (output.write(data, count) != count)
-        return fail(ToolWindow::trMain("File %1 not written").arg(output.fileName()));
+    // Large blocks go out in pieces: a single write of several MiB lets the
+    // kernel put it into large page-cache folios, whose first use can make the
+    // write many times slower (seen in virtual machines); 1 MiB pieces keep
+    // every write as fast as a copy through a small buffer.
+    constexpr qint64 kPiece = 1048576;
+    for (qint64 done = 0; done < count;) {
+        const qint64 n = std::min(kPiece, count - done);
+        if (output.write(data + done, n) != n)
+            return fail(ToolWindow::trMain("File %1 not written").arg(output.fileName()));
+        done += n;
+    }
     return true;
 }
 
@@ -136,13 +143,23 @@ void Job::finish(std::initializer_list<QFile *> files, const QString &endMessage
 bool Job::forEachSampleBlock(QFile &input, QFile &output, int blockSize,
                              const std::function<void(engine::cf32 *, int)> &process)
 {
-    std::vector<char> bytes(static_cast<std::size_t>(blockSize));
+    engine::AlignedBuffer<char> bytes(static_cast<std::size_t>(blockSize));
     engine::AlignedBuffer<engine::cf32> samples(static_cast<std::size_t>(blockSize / engine::kSampleBytes));
     return forEachBlock(input, bytes.data(), blockSize, [&](qint64 n) {
         const int count = int(n / engine::kSampleBytes);
         engine::int16ToFloat(bytes.data(), reinterpret_cast<float *>(samples.data()), 2 * count);
         process(samples.data(), count);
         engine::truncateToInt16(samples.data(), count, bytes.data());
+        return write(output, bytes.data(), n);
+    });
+}
+
+bool Job::forEachIqBlock(QFile &input, QFile &output, int blockSize,
+                         const std::function<void(char *, int)> &process)
+{
+    engine::AlignedBuffer<char> bytes(static_cast<std::size_t>(blockSize));
+    return forEachBlock(input, bytes.data(), blockSize, [&](qint64 n) {
+        process(bytes.data(), int(n / engine::kSampleBytes));
         return write(output, bytes.data(), n);
     });
 }

@@ -71,6 +71,13 @@ public:
     // partial last sample as read. The buffers are allocated once per call.
     bool forEachSampleBlock(QFile &input, QFile &output, int blockSize,
                             const std::function<void(engine::cf32 *, int)> &process);
+    // forEachBlock for the programs whose per-sample work is done on the bytes
+    // in place (engine kernels that convert, work and convert back in the
+    // processor's registers): process gets the block and its number of whole
+    // samples, and the block is written whole to output, a partial last sample
+    // as read. The buffer is allocated once per call.
+    bool forEachIqBlock(QFile &input, QFile &output, int blockSize,
+                        const std::function<void(char *, int)> &process);
 
     // Flushes and closes the outputs and the input, then shows endMessage,
     // or "Failed" and the error box when something failed.

@@ -130,6 +130,30 @@ private slots:
         QCOMPARE(buf[0].im, 5.0f);
     }
 
+    // The in-register inversion equals the three steps it stands for, for
+    // every int16 value in both I and Q (the second run of values is shifted
+    // by an odd step), at an odd byte address, with a count that leaves a tail
+    // after the vector path; bytes past the count stay.
+    void invertIqBlockEqualsFloatPath()
+    {
+        const int samples = 65536 + 5;
+        std::vector<int16_t> values(2 * samples);
+        for (int k = 0; k < 2 * samples; ++k)
+            values[k] = int16_t(k % 65536 - 32768 + (k / 65536) * 12345);
+        std::vector<unsigned char> bytes(4 * samples + 3, 0x5A);
+        std::memcpy(bytes.data() + 1, values.data(), 4 * samples);
+
+        std::vector<float> floats(2 * samples);
+        engine::int16ToFloat(bytes.data() + 1, floats.data(), 2 * samples);
+        engine::invertBlock(reinterpret_cast<cf32 *>(floats.data()), samples);
+        std::vector<unsigned char> expected(bytes);
+        engine::floatToInt16Truncate(floats.data(), expected.data() + 1, 2 * samples - 2); // the last sample stays
+
+        engine::invertIqBlock(bytes.data() + 1, samples - 1);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(bytes.data()), int(bytes.size())),
+                 QByteArray(reinterpret_cast<char *>(expected.data()), int(expected.size())));
+    }
+
     void usableBlockSize_data()
     {
         QTest::addColumn<qlonglong>("requested");

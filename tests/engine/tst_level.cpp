@@ -1,5 +1,6 @@
 // Level kernels: min/max and peak of int16 values, scaling, and the rounding,
 // saturating float -> int16 conversion.
+#include "engine/iq.h"
 #include "engine/level.h"
 #include "exactfloat.h"
 
@@ -140,6 +141,41 @@ private slots:
             for (int16_t v : out)
                 QCOMPARE(int(v), expected);
         }
+    }
+
+    // The in-register scaling equals the three steps it stands for, for every
+    // int16 value, with factors that keep, shrink, grow past the range and
+    // flip the sign, at an odd byte address with a tail after the vector path.
+    void scaleInt16EqualsFloatPath_data()
+    {
+        QTest::addColumn<float>("factor");
+        QTest::newRow("1") << 1.0f;
+        QTest::newRow("16384/32768 (halves to even)") << 16384.0f / 32768.0f;
+        QTest::newRow("1400/32767") << 1400.0f / 32767.0f;
+        QTest::newRow("0.3") << 0.3f;
+        QTest::newRow("2.7 saturates") << 2.7f;
+        QTest::newRow("-1 flips") << -1.0f;
+        QTest::newRow("inf") << std::numeric_limits<float>::infinity();
+    }
+
+    void scaleInt16EqualsFloatPath()
+    {
+        QFETCH(float, factor);
+        const int count = 65536 + 13;
+        std::vector<unsigned char> bytes(2 * count + 3, 0x5A);
+        for (int k = 0; k < count; ++k) {
+            const int16_t v = int16_t(k % 65536 - 32768);
+            std::memcpy(bytes.data() + 1 + 2 * k, &v, 2);
+        }
+        std::vector<float> floats(count);
+        engine::int16ToFloat(bytes.data() + 1, floats.data(), count);
+        engine::scaleBlock(floats.data(), count, factor);
+        std::vector<unsigned char> expected(bytes);
+        engine::floatToInt16Round(floats.data(), expected.data() + 1, count - 1); // the last value stays
+
+        engine::scaleInt16(bytes.data() + 1, count - 1, factor);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(bytes.data()), int(bytes.size())),
+                 QByteArray(reinterpret_cast<char *>(expected.data()), int(expected.size())));
     }
 
     // Every quarter step across the int16 range and beyond, and random floats,

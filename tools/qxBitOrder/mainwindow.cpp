@@ -1,12 +1,11 @@
 #include "mainwindow.h"
 
+#include "engine/aligned.h"
 #include "engine/bits.h"
 #include "job.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <vector>
 
 namespace {
 
@@ -44,7 +43,7 @@ void MainWindow::runJob(QFile &input)
         return;
 
     Job job(*this);
-    std::vector<char> buffer(kBlockSize);
+    engine::AlignedBuffer<char> buffer(kBlockSize);
     job.forEachBlock(input, buffer.data(), kBlockSize, [&](qint64 n) {
         engine::reverseBitsBlock(reinterpret_cast<unsigned char *>(buffer.data()), n);
         return job.write(output, buffer.data(), n);

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "engine/aligned.h"
 #include "job.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QSettings>
 
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -90,7 +90,7 @@ void MainWindow::runJob(QFile &input)
     Job job(*this);
     job.step(trMain("Processing..."));
     // Each part is copied through a buffer of at most 10 MiB, whatever its size.
-    std::vector<char> buffer(static_cast<size_t>(qMin(partSize, Job::kCopyBufferSize)));
+    engine::AlignedBuffer<char> buffer(static_cast<size_t>(qMin(partSize, Job::kCopyBufferSize)));
     const int width = partIndexWidth(input.size(), partSize);
     const QString name = info.fileName();
     for (qint64 index = 0; job.running() && !input.atEnd(); ++index) {

@@ -1,11 +1,10 @@
 #include "mainwindow.h"
 
+#include "engine/aligned.h"
 #include "job.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <vector>
 
 namespace {
 
@@ -96,7 +95,7 @@ void MainWindow::runJob(QFile &input)
         return;
 
     Job job(*this);
-    std::vector<char> buffer(static_cast<size_t>(blockSize));
+    engine::AlignedBuffer<char> buffer(static_cast<size_t>(blockSize));
     // A negative start reads from the first byte; a start at or past the end
     // leaves nothing to read.
     input.seek(qBound<qint64>(0, cutStart, input.size()));

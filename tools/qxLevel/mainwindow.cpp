@@ -1,7 +1,6 @@
 #include "mainwindow.h"
 
 #include "engine/aligned.h"
-#include "engine/iq.h"
 #include "engine/level.h"
 #include "job.h"
 
@@ -11,7 +10,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -69,8 +67,7 @@ void MainWindow::runJob(QFile &input)
         return;
 
     Job job(*this);
-    std::vector<char> bytes(block);
-    engine::AlignedBuffer<float> values(block / 2);
+    engine::AlignedBuffer<char> bytes(block);
 
     // Pass 1: the largest magnitude from Seek on, -32768 counting as 32768.
     input.seek(seek);
@@ -96,10 +93,7 @@ void MainWindow::runJob(QFile &input)
     }
     if (copied == header) {
         job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
-            const qint64 count = n / 2;
-            engine::int16ToFloat(bytes.data(), values.data(), count);
-            engine::scaleBlock(values.data(), count, scale);
-            engine::floatToInt16Round(values.data(), bytes.data(), count);
+            engine::scaleInt16(bytes.data(), n / 2, scale);
             return job.write(output, bytes.data(), n);
         });
     }

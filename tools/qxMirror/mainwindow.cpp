@@ -54,6 +54,8 @@ void MainWindow::runJob(QFile &input)
 
     Job job(*this);
     input.seek(seek);
-    job.forEachSampleBlock(input, output, block, engine::invertBlock);
+    job.forEachIqBlock(input, output, block, [](char *bytes, int samples) {
+        engine::invertIqBlock(bytes, samples);
+    });
     job.finish({&output, &input}, trMain("Completed"));
 }
