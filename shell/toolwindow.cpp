@@ -86,6 +86,8 @@ void ToolWindow::readSettings()
     if (identity_.restoresRecentFile && QFileInfo::exists(recentFile)) {
         const QFileInfo info(recentFile);
         setWindowTitle(titleFor(info.fileName()));
+        if (frame_.seekField)
+            frame_.seekField->setText(s.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
         readRecentFileSettings(s);
         recentFileRestored(info);
     }
@@ -107,6 +109,8 @@ void ToolWindow::writeSettings()
     s.setValue(QStringLiteral("Window/State"), saveState(0));
     s.setValue(QStringLiteral("Path/RecentFilePath"), recentFilePath);
     writeRecentFiles(s);
+    if (frame_.seekField)
+        s.setValue(QStringLiteral("LastParam/Seek"), frame_.seekField->text());
     writeProgramSettings(s);
 }
 
@@ -341,15 +345,3 @@ bool ToolWindow::seekAndBlockSize(qint64 &seek, int &block)
     return true;
 }
 
-void ToolWindow::readSeekSetting(QSettings &settings)
-{
-    if (frame_.seekField)
-        frame_.seekField->setText(
-            settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
-}
-
-void ToolWindow::writeSeekSetting(QSettings &settings)
-{
-    if (frame_.seekField)
-        settings.setValue(QStringLiteral("LastParam/Seek"), frame_.seekField->text());
-}

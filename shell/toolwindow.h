@@ -46,7 +46,9 @@ public:
     static QString trMain(const char *text);
 
 protected:
-    // The form objects the frame works with (some programs have no Seek).
+    // The form objects the frame works with (some programs have no Seek). A
+    // Seek field is remembered as "LastParam/Seek" (read only when the
+    // remembered file exists, default "0").
     struct Frame {
         QLineEdit *fileField = nullptr;
         QToolButton *openButton = nullptr;
@@ -111,9 +113,6 @@ protected:
     // error box "Incorrect parameters", when the Seek is negative or the block
     // size cannot be used.
     bool seekAndBlockSize(qint64 &seek, int &block);
-    // "LastParam/Seek" (default "0") into the Seek field, and back.
-    void readSeekSetting(QSettings &settings);
-    void writeSeekSetting(QSettings &settings);
     // The first command-line argument made absolute, empty when there is none.
     // A first argument that names nothing ends the program before the window shows.
     static QString firstArgumentInput(const QStringList &arguments);
