@@ -49,19 +49,6 @@ bool typeInto(QLineEdit *edit, const QString &text)
     return ok;
 }
 
-QString makeSparse(const Scratch &dir, const QString &name, qint64 size,
-                   const QList<QPair<qint64, QByteArray>> &pieces)
-{
-    const QString path = dir.path(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
-        qFatal("cannot make %s", qPrintable(path));
-    for (const auto &piece : pieces)
-        if (!f.seek(piece.first) || f.write(piece.second) != piece.second.size())
-            qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 } // namespace
 
 class TestQxExtract : public QObject
@@ -326,7 +313,7 @@ private slots:
         const QByteArray atFive = randomBytes(1000, 22);
         const QByteArray beforeFive = randomBytes(100, 23);
         Scratch dir;
-        const QString in = makeSparse(dir, "huge.bin", fiveGiB + 1000,
+        const QString in = dir.writeSparse("huge.bin", fiveGiB + 1000,
                                       {{fourGiB - 100, atFour}, {fiveGiB - 100, beforeFive}, {fiveGiB, atFive}});
         // The expected bytes, read from the input itself.
         QFile f(in);
