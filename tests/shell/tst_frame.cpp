@@ -401,6 +401,61 @@ private slots:
         QCOMPARE(QFileInfo(out).size(), qint64(data.size()));
     }
 
+    // An input cut short under the job fails it, wherever the cut falls: a
+    // read that comes up short, or (at a block's end) a loop that ends early
+    // on atEnd(). The output holds the blocks done before.
+    void inputCutShort_data()
+    {
+        QTest::addColumn<qint64>("cutTo");
+        QTest::addColumn<QString>("cutAfter");
+        QTest::addColumn<int>("blocksKept");
+        QTest::newRow("inside the next block") << qint64(1048576 + 3) << "block: 0" << 1;
+        QTest::newRow("at the end of a block") << qint64(2 * 1048576) << "block: 1" << 2;
+        QTest::newRow("at the end of the block just read") << qint64(1048576) << "block: 0" << 1;
+        QTest::newRow("to nothing") << qint64(0) << "block: 0" << 1;
+        QTest::newRow("during the last block") << qint64(3 * 1048576) << "block: 2" << 3;
+    }
+
+    void inputCutShort()
+    {
+        QFETCH(qint64, cutTo);
+        QFETCH(QString, cutAfter);
+        QFETCH(int, blocksKept);
+        Scratch dir;
+        const QByteArray data = randomBytes(3 * 1048576 + 100, 6);
+        const QString in = dir.write("cut.iq", data);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.allowInputChanges();
+        h.onStatus(cutAfter, [&] { QVERIFY(QFile::resize(in, cutTo)); });
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"File " + in + " not read"});
+        QCOMPARE(h.statuses, blockStatuses(blocksKept, "Failed"));
+        QCOMPARE(QFileInfo(dir.path("inv_cut.iq")).size(), qint64(blocksKept) * 1048576);
+    }
+
+    // A file that grows under the job is no failure: the job reads on to its end.
+    void inputGrowingIsReadToItsEnd()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(2 * 1048576, 8);
+        const QString in = dir.write("grow.iq", data);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.allowInputChanges();
+        h.onStatus("block: 0", [&] {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::Append) && f.write(QByteArray(4, '\x01')) == 4);
+        });
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(3));
+        QCOMPARE(QFileInfo(dir.path("inv_grow.iq")).size(), qint64(2 * 1048576 + 4));
+    }
+
     void pressAfterStopRequestIsIgnored()
     {
         Scratch dir;
