@@ -65,7 +65,6 @@ void MainWindow::writeProgramSettings(QSettings &settings)
 // The input is open only to prove that it can be read; SoX reads it itself.
 void MainWindow::runJob(QFile &input)
 {
-    Q_UNUSED(input)
     sampleRateIn = lineEditSamplerateIn->text().toUInt(nullptr, 10);
     sampleRateOut = lineEditSamplerateOut->text().toUInt(nullptr, 10);
     const SoxCommand command = soxCommand(QFileInfo(recentFile).absoluteFilePath(),
@@ -80,6 +79,8 @@ void MainWindow::runJob(QFile &input)
     }
     running = true;
     soxMessages.clear();
+    inputPath = input.fileName();
+    inputSize = input.size();
     process->start(QFileInfo(soxProgram).absoluteFilePath(), command.arguments, QIODevice::ReadWrite);
     // A start that failed at once has already reported itself.
     if (running)
@@ -119,6 +120,10 @@ void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStat
             message = trMain("sox exit code %1").arg(exitCode);
         showStatus(trMain("Failed"));
         showError(message);
+    } else if (QFileInfo(inputPath).size() < inputSize) {
+        // SoX ended by itself at the input's end, which came early.
+        showStatus(trMain("Failed"));
+        showError(trMain("File %1 not read").arg(inputPath));
     } else {
         showStatus(trMain("Completed"));
     }
