@@ -112,10 +112,15 @@ void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     running = false;
     if (exitStatus == QProcess::CrashExit) {
         showStatus(trMain("CrashExit"));
-    } else if (exitCode != 0) {
-        // SoX ended by itself and failed: its last message says why.
-        soxMessages.add(process->readAllStandardError());
-        QString message = soxMessages.lastLine();
+        return;
+    }
+    soxMessages.add(process->readAllStandardError());
+    if (exitCode != 0 || !soxMessages.failure().isEmpty()) {
+        // SoX ended by itself and failed, even if with code 0 (as after a
+        // write that failed): its failure message, or its last, says why.
+        QString message = soxMessages.failure();
+        if (message.isEmpty())
+            message = soxMessages.lastLine();
         if (message.isEmpty())
             message = trMain("sox exit code %1").arg(exitCode);
         showStatus(trMain("Failed"));
