@@ -1,6 +1,7 @@
 // qxBitOrder end to end: every byte value reversed, the reversal undone by a
 // second run, block boundaries, output names, stop, output failure, start-up
 // and settings, images.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "bittoolchecks.h"
 #include "toolharness.h"
@@ -24,6 +25,17 @@ QByteArray reversed(const QByteArray &bytes)
     return out;
 }
 
+// Three blocks and a bit, cut short inside the second block.
+FaultJob reverseJob()
+{
+    FaultJob job;
+    job.inputs = {{"rec.raw", randomBytes(3 * 1024000 + 5, 31)}};
+    job.fields = {{"fileNameLineEdit", "rec.raw"}};
+    job.shrunkInput = "rec.raw";
+    job.shrinkTo = 1024000 + 100;
+    return job;
+}
+
 } // namespace
 
 class TestQxBitOrder : public QObject
@@ -31,6 +43,11 @@ class TestQxBitOrder : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(reverseJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxBitOrder"); }
+
     // Every byte value, then the output run again: the first input comes back
     // under the name with "_rev" twice.
     void everyByteValueAndBack()

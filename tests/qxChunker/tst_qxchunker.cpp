@@ -1,6 +1,7 @@
 // qxChunker end to end: part names, index widths and sizes, the join back to
 // the input, units, refused part sizes, folder and part failures, the stop,
 // inputs beyond 4 GiB, settings and the size label.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -33,6 +34,18 @@ QStringList expectedStatuses(int parts)
     return statuses << kCompleted;
 }
 
+// Four parts, the input cut short inside the second.
+FaultJob splitJob()
+{
+    FaultJob job;
+    job.inputs = {{"rec.bin", randomBytes(3500000, 31)}};
+    job.fields = {{"lineEditFileName", "rec.bin"}, {"lineEditPartSize", "1000000"}};
+    job.shrunkInput = "rec.bin";
+    job.shrinkStatus = "part: 0";
+    job.shrinkTo = 1000000 + 500;
+    return job;
+}
+
 } // namespace
 
 class TestQxChunker : public QObject
@@ -40,6 +53,11 @@ class TestQxChunker : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(jobFaults() << "program's folder is a file"); }
+    void faults() { checkJobFault<MainWindow>(splitJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxChunker"); }
+
     void initTestCase()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,

@@ -1,6 +1,7 @@
 // qxCombine end to end: the clamped sum, the rest of the longer input, odd
 // lengths, block numbering across both loops, output names, the six checks in
 // their order, settings, drops, command line, open actions and the stop.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -70,6 +71,18 @@ struct TwoInputs {
     ToolHarness h{&w};
 };
 
+// Input 1 of three blocks and a bit, input 2 of two; the one named is cut
+// short inside the second block.
+FaultJob sumJob(const QString &shrunk)
+{
+    FaultJob job;
+    job.inputs = {{"a.iq", randomBytes(3 * 1048576 + 6, 31)}, {"b.iq", randomBytes(2 * 1048576, 32)}};
+    job.fields = {{"lineEditFileName1", "a.iq"}, {"lineEditFileName2", "b.iq"}};
+    job.shrunkInput = shrunk;
+    job.shrinkTo = 1048576 + 1000;
+    return job;
+}
+
 } // namespace
 
 class TestQxCombine : public QObject
@@ -77,6 +90,13 @@ class TestQxCombine : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(sumJob("a.iq")); }
+    void faultsOfInput2_data() { addJobFaultRows({"input shrinks"}); }
+    void faultsOfInput2() { checkJobFault<MainWindow>(sumJob("b.iq")); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxCombine"); }
+
     void cleanup() { clearSettings("qxCombine"); }
 
     void clampedSums()
@@ -277,6 +297,24 @@ private slots:
         t.h.pressStart();
         QCOMPARE(t.h.statuses, blockStatuses(10));
         QVERIFY(Scratch::read(t.dir.path("sum_a_b.iq")) == expectedSum(a, b));
+    }
+
+    // Sizes compare as 64-bit values: an input 2 beyond 4 GiB (sparse) is
+    // longer than an input 1 of 8 bytes (cut to 32 bits it would be as
+    // long), so loop 2 copies its rest; it is stopped after its first block.
+    void input2Beyond4GiBIsLonger()
+    {
+        Scratch dir;
+        const QString in1 = dir.write("a.iq", int16Bytes({1, 2, 3, 4}));
+        const QString in2 = dir.writeSparse("b.iq", (qint64(4) << 30) + 8, {{0, int16Bytes({10, 20, 30, 40})}});
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName1", in1);
+        h.setText("lineEditFileName2", in2);
+        h.pressStartOnStatus("block: 1");
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(2));
+        QVERIFY(Scratch::read(dir.path("sum_a_b.iq")) == int16Bytes({11, 22, 33, 44}) + QByteArray(1048576, '\0'));
     }
 
     void settingsRoundTrip()

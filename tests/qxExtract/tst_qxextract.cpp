@@ -1,7 +1,9 @@
 // qxExtract end to end: the linked start/end/size fields as typed, the fields
 // set by an accepted or restored file, the cut's bounds and block statuses,
 // offsets beyond 4 GiB, the stop and output failures.
+#include "faultchecks.h"
 #include "mainwindow.h"
+#include "job.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -49,6 +51,18 @@ bool typeInto(QLineEdit *edit, const QString &text)
     return ok;
 }
 
+// The whole input of three copy blocks and a bit, cut short inside the second.
+FaultJob cutJob()
+{
+    FaultJob job;
+    const int size = 2 * int(Job::kCopyBufferSize) + 1000;
+    job.inputs = {{"rec.bin", randomBytes(size, 31)}};
+    job.fields = {{"lineEditFileName", "rec.bin"}, {"lineEditCutStart", "0"}, {"lineEditCutSize", QString::number(size)}};
+    job.shrunkInput = "rec.bin";
+    job.shrinkTo = Job::kCopyBufferSize + 1000;
+    return job;
+}
+
 } // namespace
 
 class TestQxExtract : public QObject
@@ -56,6 +70,11 @@ class TestQxExtract : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(cutJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxExtract"); }
+
     void initTestCase()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
