@@ -398,6 +398,65 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));
     }
 
+    // Odd drops keep the two-row rule on what they name: the first name to
+    // row 1, the second to row 2, each only when it exists; empty URLs are
+    // no names, empty text lines are.
+    void oddDrops_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls"); // "file:A" etc. name the scratch files a.iq, b.iq, c.iq
+        QTest::addColumn<QString>("text");     // used when there are no URLs; "A" etc. as above
+        QTest::addColumn<QString>("row1");     // expected file, "" = unchanged
+        QTest::addColumn<QString>("row2");
+        QTest::newRow("no data") << QList<QUrl>{} << "" << "" << "";
+        QTest::newRow("empty urls") << QList<QUrl>{QUrl(), QUrl()} << "" << "" << "";
+        QTest::newRow("empty url, then two files") << QList<QUrl>{QUrl(), QUrl("file:A"), QUrl("file:B")} << ""
+                                                   << "a" << "b";
+        QTest::newRow("other scheme, then a file") << QList<QUrl>{QUrl("http://example.invalid/a.iq"), QUrl("file:B")}
+                                                   << "" << "" << "b";
+        QList<QUrl> many{QUrl("file:A"), QUrl("file:B")};
+        for (int i = 0; i < 1000; ++i)
+            many << QUrl("file:C");
+        QTest::newRow("many files") << many << "" << "a" << "b";
+        QTest::newRow("text starting with a line feed") << QList<QUrl>{} << "\nB" << "" << "b";
+        QTest::newRow("text ending with a line feed") << QList<QUrl>{} << "A\n" << "a" << "";
+        QTest::newRow("three text lines") << QList<QUrl>{} << "A\nB\nC" << "a" << "b";
+    }
+
+    void oddDrops()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QFETCH(QString, row1);
+        QFETCH(QString, row2);
+        Scratch dir;
+        const auto resolve = [&](QString name) {
+            for (const QString n : {"A", "B", "C"})
+                if (name == n)
+                    return dir.write(n.toLower() + ".iq", QByteArray());
+            return name;
+        };
+        for (QUrl &url : urls)
+            if (url.scheme() == QLatin1String("file"))
+                url = QUrl::fromLocalFile(resolve(url.path()));
+        QStringList lines = text.split('\n');
+        for (QString &line : lines)
+            line = resolve(line);
+        setStored("Path/RecentFile1", "old1");
+        setStored("Path/RecentFile2", "old2");
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        else if (!text.isEmpty())
+            data.setText(lines.join('\n'));
+        drop(&w, &data);
+        QCOMPARE(h.text("lineEditFileName1"), row1.isEmpty() ? QStringLiteral("old1") : dir.path(row1 + ".iq"));
+        QCOMPARE(h.text("lineEditFileName2"), row2.isEmpty() ? QStringLiteral("old2") : dir.path(row2 + ".iq"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));
+        QVERIFY(h.boxes.isEmpty());
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments"); // after the program name, relative to the scratch folder

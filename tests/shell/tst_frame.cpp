@@ -213,6 +213,13 @@ private slots:
         Q_UNUSED(unused)
         QTest::newRow("three files: the last") << QList<QUrl>{QUrl("file:A"), QUrl("file:B"), QUrl("file:C")}
                                                << QString() << "c.iq";
+        QList<QUrl> many;
+        for (int i = 0; i < 2000; ++i)
+            many << QUrl(i % 2 ? "file:A" : "file:B");
+        QTest::newRow("many files: the last") << (many << QUrl("file:C")) << QString() << "c.iq";
+        QTest::newRow("empty urls around a file") << QList<QUrl>{QUrl(), QUrl("file:C"), QUrl()} << QString() << "c.iq";
+        QTest::newRow("other scheme last: nothing") << QList<QUrl>{QUrl("file:C"), QUrl("ftp://example.invalid/c.iq")}
+                                                   << QString() << "";
         QTest::newRow("FILE scheme") << QList<QUrl>{QUrl("FILE:C")} << QString() << "c.iq";
         QTest::newRow("other scheme ignored") << QList<QUrl>{QUrl("http://example.invalid/c.iq")} << QString()
                                               << "";
@@ -250,6 +257,39 @@ private slots:
         drop(&w, data);
         delete data;
         QCOMPARE(w.lineEditFileName->text(), accepted.isEmpty() ? before : dir.path(accepted));
+    }
+
+    // Drops that name nothing usable change nothing and show nothing.
+    void dropsWithoutNames_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no data at all") << QString() << QByteArray();
+        QTest::newRow("only an image") << "image/png" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("empty text") << "text/plain" << QByteArray();
+        QTest::newRow("line feeds only") << "text/plain" << QByteArray("\n\n\n");
+        QTest::newRow("empty uri list") << "text/uri-list" << QByteArray();
+        QTest::newRow("uri list of blanks and comments") << "text/uri-list" << QByteArray("# comment\r\n \r\n");
+        QTest::newRow("file URL without a path") << "text/uri-list" << QByteArray("file:\r\n");
+        QTest::newRow("text that is no UTF-8") << "text/plain" << QByteArray("\xff\xfe\x00\x01", 4);
+        QTest::newRow("long text") << "text/plain" << QByteArray(1 << 20, 'x');
+    }
+
+    void dropsWithoutNames()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, bytes);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        const QString field = w.lineEditFileName->text();
+        const QString title = w.windowTitle();
+        QMimeData data;
+        if (!format.isEmpty())
+            data.setData(format, bytes);
+        drop(&w, &data);
+        QCOMPARE(w.lineEditFileName->text(), field);
+        QCOMPARE(w.windowTitle(), title);
+        QVERIFY(h.boxes.isEmpty());
     }
 
     void dragEnterAcceptsTextAndUris_data()
