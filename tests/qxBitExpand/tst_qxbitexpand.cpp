@@ -15,12 +15,7 @@ namespace {
 // Output of more than two write chunks; the input cut short in its second block.
 FaultJob expandJob()
 {
-    FaultJob job;
-    job.inputs = {{"rec.raw", randomBytes(300 * 1024 + 5, 31)}};
-    job.fields = {{"fileNameLineEdit", "rec.raw"}};
-    job.shrunkInput = "rec.raw";
-    job.shrinkTo = 1500;
-    return job;
+    return singleInputJob("rec.raw", 300 * 1024 + 5, 1500, "fileNameLineEdit");
 }
 
 } // namespace

@@ -28,12 +28,7 @@ QByteArray reversed(const QByteArray &bytes)
 // Three blocks and a bit, cut short inside the second block.
 FaultJob reverseJob()
 {
-    FaultJob job;
-    job.inputs = {{"rec.raw", randomBytes(3 * 1024000 + 5, 31)}};
-    job.fields = {{"fileNameLineEdit", "rec.raw"}};
-    job.shrunkInput = "rec.raw";
-    job.shrinkTo = 1024000 + 100;
-    return job;
+    return singleInputJob("rec.raw", 3 * 1024000 + 5, 1024000 + 100, "fileNameLineEdit");
 }
 
 } // namespace

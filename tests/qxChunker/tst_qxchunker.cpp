@@ -37,12 +37,9 @@ QStringList expectedStatuses(int parts)
 // Four parts, the input cut short inside the second.
 FaultJob splitJob()
 {
-    FaultJob job;
-    job.inputs = {{"rec.bin", randomBytes(3500000, 31)}};
-    job.fields = {{"lineEditFileName", "rec.bin"}, {"lineEditPartSize", "1000000"}};
-    job.shrunkInput = "rec.bin";
+    FaultJob job = singleInputJob("rec.bin", 3500000, 1000000 + 500, "lineEditFileName",
+                                  {{"lineEditPartSize", "1000000"}});
     job.shrinkStatus = "part: 0";
-    job.shrinkTo = 1000000 + 500;
     return job;
 }
 

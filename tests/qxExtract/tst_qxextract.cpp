@@ -54,13 +54,9 @@ bool typeInto(QLineEdit *edit, const QString &text)
 // The whole input of three copy blocks and a bit, cut short inside the second.
 FaultJob cutJob()
 {
-    FaultJob job;
     const int size = 2 * int(Job::kCopyBufferSize) + 1000;
-    job.inputs = {{"rec.bin", randomBytes(size, 31)}};
-    job.fields = {{"lineEditFileName", "rec.bin"}, {"lineEditCutStart", "0"}, {"lineEditCutSize", QString::number(size)}};
-    job.shrunkInput = "rec.bin";
-    job.shrinkTo = Job::kCopyBufferSize + 1000;
-    return job;
+    return singleInputJob("rec.bin", size, Job::kCopyBufferSize + 1000, "lineEditFileName",
+                          {{"lineEditCutStart", "0"}, {"lineEditCutSize", QString::number(size)}});
 }
 
 } // namespace

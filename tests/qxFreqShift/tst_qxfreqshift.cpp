@@ -66,13 +66,8 @@ QString compareWithFormula(const QByteArray &input, qint64 seek, double freq, do
 // Three blocks and a bit, cut short inside the second block.
 FaultJob shiftJob(int size = 3 * 1048576 + 6)
 {
-    FaultJob job;
-    job.inputs = {{"rec.iq", randomBytes(size, 31)}};
-    job.fields = {{"lineEditFileName", "rec.iq"}, {"lineEditSamplerate", "8000"}, {"lineEditFreq", "1000"},
-                  {"lineEditSeek", "0"}};
-    job.shrunkInput = "rec.iq";
-    job.shrinkTo = 1048576 + 1000;
-    return job;
+    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName",
+                          {{"lineEditSamplerate", "8000"}, {"lineEditFreq", "1000"}, {"lineEditSeek", "0"}});
 }
 
 } // namespace

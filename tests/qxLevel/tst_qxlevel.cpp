@@ -74,12 +74,8 @@ qint64 blocksOf(qint64 bytes, qint64 block)
 // Three blocks and a bit, cut short during the measuring pass.
 FaultJob levelJob()
 {
-    FaultJob job;
-    job.inputs = {{"rec.iq", randomBytes(3 * 1048576 + 6, 31)}};
-    job.fields = {{"lineEditFileName", "rec.iq"}, {"lineEditSeek", "0"}, {"lineEditMaximum", "1400"}};
-    job.shrunkInput = "rec.iq";
-    job.shrinkTo = 1048576 + 1000;
-    return job;
+    return singleInputJob("rec.iq", 3 * 1048576 + 6, 1048576 + 1000, "lineEditFileName",
+                          {{"lineEditSeek", "0"}, {"lineEditMaximum", "1400"}});
 }
 
 } // namespace

@@ -25,12 +25,7 @@ QByteArray mirrored(const QByteArray &input, qint64 seek)
 // Three blocks and a bit, cut short inside the second block.
 FaultJob mirrorJob(int size = 3 * 1048576 + 6)
 {
-    FaultJob job;
-    job.inputs = {{"rec.iq", randomBytes(size, 31)}};
-    job.fields = {{"lineEditFileName", "rec.iq"}, {"lineEditSeek", "0"}};
-    job.shrunkInput = "rec.iq";
-    job.shrinkTo = 1048576 + 1000;
-    return job;
+    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
 }
 
 } // namespace

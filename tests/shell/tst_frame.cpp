@@ -1,6 +1,7 @@
 // The shared window frame, exercised through qxMirror: settings, file
 // acceptance (dialog, drops, command line, typing), the header presets, the
 // About box, the common checks, and failures that must never end "Completed".
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -12,9 +13,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -417,16 +415,12 @@ private slots:
         ToolHarness h(&w);
         w.lineEditFileName->setText(in);
         w.lineEditSeek->setText("0");
-        // A file-size limit stands in for a full disk: writes past it fail.
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = 1048576 + 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        h.pressStart();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            // A file-size limit stands in for a full disk: writes past it fail.
+            FileSizeLimit limit(1048576 + 4096);
+            QVERIFY(limit.isSet());
+            h.pressStart();
+        }
         const QString out = dir.path("inv_full.iq");
         QCOMPARE(h.errorTexts(), QStringList{"File " + out + " not written"});
         QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));

@@ -34,6 +34,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include <sys/resource.h>
@@ -58,6 +60,20 @@ struct FaultJob {
     QString folderNotCreated = QStringLiteral("Folder %1 not created");
     QString notWritten = QStringLiteral("File %1 not written");
 };
+
+// A job on one input of `size` random bytes named `name`, shown in the file
+// field `fileField`, with the other fields; the input is cut to `shrinkTo`
+// bytes after the status "block: 0".
+inline FaultJob singleInputJob(const QString &name, int size, qint64 shrinkTo, const char *fileField,
+                               const QList<QPair<const char *, QString>> &fields = {})
+{
+    FaultJob job;
+    job.inputs = {{name, randomBytes(size, 31)}};
+    job.fields = QList<QPair<const char *, QString>>{{fileField, name}} + fields;
+    job.shrunkInput = name;
+    job.shrinkTo = shrinkTo;
+    return job;
+}
 
 // A file-size limit for this process and the children it starts, with
 // SIGXFSZ ignored so that writes past it fail instead of ending the process;
