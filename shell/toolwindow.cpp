@@ -324,9 +324,14 @@ QString ToolWindow::fileSizeText(qint64 bytes)
     return trMain("file size: %1 b").arg(bytes);
 }
 
+qint64 ToolWindow::decimalValue(const QString &text)
+{
+    return text.toLongLong(nullptr, 10);
+}
+
 qint64 ToolWindow::seekValue() const
 {
-    return frame_.seekField ? frame_.seekField->text().toLongLong(nullptr, 10) : 0;
+    return frame_.seekField ? decimalValue(frame_.seekField->text()) : 0;
 }
 
 int ToolWindow::usableBlockSize() const

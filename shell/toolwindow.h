@@ -45,6 +45,10 @@ public:
     // Every user-visible text goes through the window's translation context.
     static QString trMain(const char *text);
 
+    // A numeric field's text as a decimal signed 64-bit integer; text that
+    // does not parse (also a value beyond 64 bits) reads as 0.
+    static qint64 decimalValue(const QString &text);
+
 protected:
     // The form objects the frame works with (some programs have no Seek). A
     // Seek field is remembered as "LastParam/Seek" (read only when the
