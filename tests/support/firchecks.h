@@ -32,8 +32,10 @@ inline QString firMismatch(const QByteArray &input, const std::vector<double> &t
         return QStringLiteral("output size %1, expected %2").arg(output.size()).arg(input.size());
     const qint64 values = input.size() / 4 * 2;
     std::vector<std::int16_t> x(static_cast<std::size_t>(values)), y(static_cast<std::size_t>(values));
-    std::memcpy(x.data(), input.constData(), std::size_t(values) * 2);
-    std::memcpy(y.data(), output.constData(), std::size_t(values) * 2);
+    if (values > 0) {
+        std::memcpy(x.data(), input.constData(), std::size_t(values) * 2);
+        std::memcpy(y.data(), output.constData(), std::size_t(values) * 2);
+    }
     // The taps as the filter holds them; zero taps add nothing and are left out.
     std::vector<std::pair<qint64, double>> h;
     for (std::size_t k = 0; k < taps.size(); ++k)
