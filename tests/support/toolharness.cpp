@@ -64,6 +64,7 @@ void ToolHarness::poll()
     } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         if (!dialog->isVisible())
             return;
+        dialogFolders << dialog->directory().absolutePath();
         const QString answer = dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
         const QString filter = dialogFilters_.isEmpty() ? QString() : dialogFilters_.takeFirst();
         if (answer.isEmpty()) {
@@ -208,6 +209,7 @@ void ToolHarness::clear()
 {
     statuses.clear();
     boxes.clear();
+    dialogFolders.clear();
 }
 
 Scratch::Scratch() = default;
@@ -244,6 +246,11 @@ QByteArray Scratch::read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+QByteArray sourceImage(const QString &name)
+{
+    return Scratch::read(qEnvironmentVariable("QX_SOURCE_DIR") + QStringLiteral("/resources/img/") + name);
 }
 
 QByteArray int16Bytes(const QList<int> &values)

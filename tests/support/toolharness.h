@@ -69,6 +69,8 @@ public:
     QStringList statuses;
     // Every message box shown, in order.
     QList<RecordedBox> boxes;
+    // The folder every file dialog opened in, in order.
+    QStringList dialogFolders;
     QStringList errorTexts() const; // texts of the boxes titled "Error"
     QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
     void clear();
@@ -121,6 +123,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The bytes of a committed image (resources/img/<name>), to compare with a
+// compiled-in resource.
+QByteArray sourceImage(const QString &name);
 
 // Little-endian int16 values as bytes, and back.
 QByteArray int16Bytes(const QList<int> &values);
