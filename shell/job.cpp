@@ -80,6 +80,8 @@ bool Job::write(QFile &output, const char *data, qint64 count)
 
 bool Job::create(QFile &output, const QString &path)
 {
+    if (window_.isJobInput(path))
+        return fail(ToolWindow::trMain("Output file %1 is the input file").arg(path));
     output.setFileName(path);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail(ToolWindow::trMain("File %1 not created").arg(path));

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 ToolWindow::ToolWindow(const ToolIdentity &identity, QWidget *parent)
     : QMainWindow(parent), identity_(identity)
@@ -258,6 +259,7 @@ void ToolWindow::on_startPushButton_pressed()
     // has left its loop is ignored: jobs never nest.
     if (jobActive_)
         return;
+    jobInputs_.clear();
     startPressed();
 }
 
@@ -296,11 +298,40 @@ bool ToolWindow::openInput(QFile &file, const QString &path)
         showError(trMain("File %1 not open").arg(path));
         return false;
     }
+    jobInputs_ << path;
     return true;
+}
+
+namespace {
+
+// Whether both paths name one file as the file system sees it (links and
+// case-insensitive names included): same device and inode.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+        && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool ToolWindow::isJobInput(const QString &path) const
+{
+    for (const QString &input : jobInputs_)
+        if (sameFile(path, input))
+            return true;
+    return false;
 }
 
 bool ToolWindow::openOutput(QFile &file, const QString &path)
 {
+    // A derived output name can still name an input (a ".bin" input of
+    // qxBitExpand, a link): opening it would empty the input before it is read.
+    if (isJobInput(path)) {
+        showError(trMain("Output file %1 is the input file").arg(path));
+        return false;
+    }
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         showError(trMain("File %1 not created").arg(path));

@@ -103,8 +103,11 @@ protected:
     // The Open dialog ("Select File" in recentFilePath with the program's
     // filter); the chosen name, empty when cancelled.
     QString askInputName();
-    // Opens an output write-only, replacing an existing file; "File %1 not created".
+    // Opens an output write-only, replacing an existing file; "File %1 not
+    // created", or "Output file %1 is the input file" when it names one of the
+    // inputs this Start opened.
     bool openOutput(QFile &file, const QString &path);
+    bool isJobInput(const QString &path) const;
     void showError(const QString &message);
     void showStatus(const QString &text);
     // The byte tools' size label: "file size: %1 b".
@@ -147,5 +150,6 @@ private:
 
     ToolIdentity identity_;
     Frame frame_;
-    bool jobActive_ = false; // a block loop is on the call stack
+    bool jobActive_ = false;
+    QStringList jobInputs_; // inputs opened by the current Start // a block loop is on the call stack
 };

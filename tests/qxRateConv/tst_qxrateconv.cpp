@@ -430,6 +430,23 @@ private slots:
         QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
     }
 
+    void outputThatIsTheInputIsRefused()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(64);
+        const QString in = dir.write("c.iq", data);
+        const QString out = dir.path("c_8k.iq");
+        QVERIFY(QFile::link(in, out)); // SoX would replace its own input
+        RateConvWindow w(nullptr, {});
+        ToolHarness h(&w);
+        fill(h, in, "9600", "8000");
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"Output file " + out + " is the input file"});
+        QVERIFY(h.statuses.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(Scratch::read(in), data);
+    }
+
     // ----------------------------------------------------- SoX failing
 
     void soxFailingIsReported()

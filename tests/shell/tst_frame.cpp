@@ -388,6 +388,33 @@ private slots:
             QTRY_COMPARE(w.focusWidget(), static_cast<QWidget *>(w.lineEditFileName));
     }
 
+    void outputThatIsTheInputIsRefused_data()
+    {
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("symbolic link") << true;
+        QTest::newRow("hard link") << false;
+    }
+
+    void outputThatIsTheInputIsRefused()
+    {
+        QFETCH(bool, symbolic);
+        Scratch dir;
+        const QByteArray data = randomBytes(64, 3);
+        const QString in = dir.write("x.iq", data);
+        const QString out = dir.path("inv_x.iq");
+        if (symbolic)
+            QVERIFY(QFile::link(in, out));
+        else
+            QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(out).constData()), 0);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"Output file " + out + " is the input file"});
+        QVERIFY(h.statuses.isEmpty());
+        QCOMPARE(Scratch::read(in), data);
+    }
+
     void outputNotCreated()
     {
         Scratch dir;

@@ -77,6 +77,11 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("sox not found"));
         return;
     }
+    // SoX would replace its own input.
+    if (isJobInput(command.output)) {
+        showError(trMain("Output file %1 is the input file").arg(command.output));
+        return;
+    }
     running = true;
     soxMessages.clear();
     inputPath = input.fileName();
