@@ -408,7 +408,7 @@ private slots:
 
     void formAndImages()
     {
-        checkFirForm<MainWindow>(QSize(375, 282), "qxTapFilter", "icon_qxTapFilter.png");
+        checkFirForm<MainWindow>(QSize(375, 282), "qxTapFilter", "icon_qxLowpass.png");
         MainWindow w(nullptr, {});
         QCOMPARE(w.menuFile->actions(),
                  (QList<QAction *>{w.actionFileOpen, w.actionImport, w.menuFile->actions().at(2), w.actionClose}));
