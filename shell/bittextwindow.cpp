@@ -8,22 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
-namespace {
-
-// Whether both paths name one file as the file system sees it (links and
-// case-insensitive names included): same device and inode.
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat sa, sb;
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
-        && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-} // namespace
-
 BitTextWindow::BitTextWindow(const ToolIdentity &identity, Direction direction, QWidget *parent)
     : ToolWindow(identity, parent), direction_(direction)
 {
@@ -35,11 +19,6 @@ void BitTextWindow::runJob(QFile &input)
     const QFileInfo info(recentFile);
     const QString outputPath = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
                                + (expand ? QStringLiteral(".bin") : QStringLiteral(".bit"));
-    // Opening the output would empty the input before it is read.
-    if (sameFile(outputPath, recentFile)) {
-        showError(trMain("Output file %1 is the input file").arg(outputPath));
-        return;
-    }
     QFile output;
     if (!openOutput(output, outputPath))
         return;

@@ -34,11 +34,38 @@ bool Job::fail(const QString &message)
     return false;
 }
 
+qint64 Job::sizeAtFirstRead(const QFile &input)
+{
+    for (const auto &known : inputSizes_)
+        if (known.first == &input)
+            return known.second;
+    inputSizes_.emplace_back(&input, input.size());
+    return inputSizes_.back().second;
+}
+
+bool Job::shrank(const QFile &input) const
+{
+    for (const auto &known : inputSizes_)
+        if (known.first == &input)
+            return input.size() < known.second;
+    return false;
+}
+
+bool Job::failRead(const QFile &input)
+{
+    return fail(ToolWindow::trMain("File %1 not read").arg(input.fileName()));
+}
+
 qint64 Job::read(QFile &input, char *buffer, qint64 max)
 {
+    const qint64 size = sizeAtFirstRead(input);
     const qint64 n = input.read(buffer, max);
-    if (n < 0)
-        fail(ToolWindow::trMain("File %1 not read").arg(input.fileName()));
+    // A file read brings less than asked only at its end: an end before the
+    // known size means the file was cut short under the job.
+    if (n < 0 || (n < max && input.pos() < size)) {
+        failRead(input);
+        return -1;
+    }
     return n;
 }
 
@@ -60,6 +87,8 @@ bool Job::write(QFile &output, const char *data, qint64 count)
 
 bool Job::create(QFile &output, const QString &path)
 {
+    if (window_.isJobInput(path))
+        return fail(ToolWindow::trMain("Output file %1 is the input file").arg(path));
     output.setFileName(path);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail(ToolWindow::trMain("File %1 not created").arg(path));
@@ -128,8 +157,13 @@ void Job::finish(std::initializer_list<QFile *> files, const QString &endMessage
     if (finished_)
         return;
     finished_ = true;
-    for (QFile *file : files)
+    for (QFile *file : files) {
+        // A loop that ended on atEnd() after an input was cut short at a
+        // block boundary read nothing short: its size tells.
+        if (shrank(*file))
+            failRead(*file);
         close(*file);
+    }
     window_.running = false;
     window_.jobActive_ = false;
     if (failed()) {

@@ -5,12 +5,19 @@
 // through it so that the first failure stops the job: finish() then shows
 // "Failed" and the error box instead of the end message. A stop by the user
 // ends the loop after the current block and still shows the end message.
+//
+// An input must not change under a job: its size at the job's first read of
+// it is kept, and a read that comes up short of that size (the file shrank
+// meanwhile) fails like an unreadable input, as does an input that is
+// smaller at finish() than it was.
 #pragma once
 
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 class QFile;
 class ToolWindow;
@@ -30,7 +37,9 @@ public:
     bool running() const;
     bool failed() const { return !failure_.isEmpty(); }
 
-    // Reads up to `max` bytes; a failed read records "File %1 not read" and gives -1.
+    // Reads up to `max` bytes. A failed read, or one that ends before the
+    // size the input had at its first read, records "File %1 not read" and
+    // gives -1.
     qint64 read(QFile &input, char *buffer, qint64 max);
     // Writes all `count` bytes; otherwise records "File %1 not written" and gives false.
     bool write(QFile &output, const char *data, qint64 count);
@@ -80,11 +89,18 @@ public:
                         const std::function<void(char *, int)> &process);
 
     // Flushes and closes the outputs and the input, then shows endMessage,
-    // or "Failed" and the error box when something failed.
+    // or "Failed" and the error box when something failed (an input that
+    // became smaller than at its first read included).
     void finish(std::initializer_list<QFile *> files, const QString &endMessage);
 
 private:
+    // The size an input had when the job first read it.
+    qint64 sizeAtFirstRead(const QFile &input);
+    bool shrank(const QFile &input) const;
+    bool failRead(const QFile &input);
+
     ToolWindow &window_;
+    std::vector<std::pair<const QFile *, qint64>> inputSizes_;
     QString failure_;
     int blockIndex_ = 0;
     bool finished_ = false;

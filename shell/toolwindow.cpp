@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 ToolWindow::ToolWindow(const ToolIdentity &identity, QWidget *parent)
     : QMainWindow(parent), identity_(identity)
@@ -86,6 +87,8 @@ void ToolWindow::readSettings()
     if (identity_.restoresRecentFile && QFileInfo::exists(recentFile)) {
         const QFileInfo info(recentFile);
         setWindowTitle(titleFor(info.fileName()));
+        if (frame_.seekField)
+            frame_.seekField->setText(s.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
         readRecentFileSettings(s);
         recentFileRestored(info);
     }
@@ -107,6 +110,8 @@ void ToolWindow::writeSettings()
     s.setValue(QStringLiteral("Window/State"), saveState(0));
     s.setValue(QStringLiteral("Path/RecentFilePath"), recentFilePath);
     writeRecentFiles(s);
+    if (frame_.seekField)
+        s.setValue(QStringLiteral("LastParam/Seek"), frame_.seekField->text());
     writeProgramSettings(s);
 }
 
@@ -254,6 +259,7 @@ void ToolWindow::on_startPushButton_pressed()
     // has left its loop is ignored: jobs never nest.
     if (jobActive_)
         return;
+    jobInputs_.clear();
     startPressed();
 }
 
@@ -292,11 +298,40 @@ bool ToolWindow::openInput(QFile &file, const QString &path)
         showError(trMain("File %1 not open").arg(path));
         return false;
     }
+    jobInputs_ << path;
     return true;
+}
+
+namespace {
+
+// Whether both paths name one file as the file system sees it (links and
+// case-insensitive names included): same device and inode.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+        && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool ToolWindow::isJobInput(const QString &path) const
+{
+    for (const QString &input : jobInputs_)
+        if (sameFile(path, input))
+            return true;
+    return false;
 }
 
 bool ToolWindow::openOutput(QFile &file, const QString &path)
 {
+    // A derived output name can still name an input (a ".bin" input of
+    // qxBitExpand, a link): opening it would empty the input before it is read.
+    if (isJobInput(path)) {
+        showError(trMain("Output file %1 is the input file").arg(path));
+        return false;
+    }
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         showError(trMain("File %1 not created").arg(path));
@@ -320,9 +355,14 @@ QString ToolWindow::fileSizeText(qint64 bytes)
     return trMain("file size: %1 b").arg(bytes);
 }
 
+qint64 ToolWindow::decimalValue(const QString &text)
+{
+    return text.toLongLong(nullptr, 10);
+}
+
 qint64 ToolWindow::seekValue() const
 {
-    return frame_.seekField ? frame_.seekField->text().toLongLong(nullptr, 10) : 0;
+    return frame_.seekField ? decimalValue(frame_.seekField->text()) : 0;
 }
 
 int ToolWindow::usableBlockSize() const
@@ -341,15 +381,3 @@ bool ToolWindow::seekAndBlockSize(qint64 &seek, int &block)
     return true;
 }
 
-void ToolWindow::readSeekSetting(QSettings &settings)
-{
-    if (frame_.seekField)
-        frame_.seekField->setText(
-            settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
-}
-
-void ToolWindow::writeSeekSetting(QSettings &settings)
-{
-    if (frame_.seekField)
-        settings.setValue(QStringLiteral("LastParam/Seek"), frame_.seekField->text());
-}

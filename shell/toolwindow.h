@@ -45,8 +45,14 @@ public:
     // Every user-visible text goes through the window's translation context.
     static QString trMain(const char *text);
 
+    // A numeric field's text as a decimal signed 64-bit integer; text that
+    // does not parse (also a value beyond 64 bits) reads as 0.
+    static qint64 decimalValue(const QString &text);
+
 protected:
-    // The form objects the frame works with (some programs have no Seek).
+    // The form objects the frame works with (some programs have no Seek). A
+    // Seek field is remembered as "LastParam/Seek" (read only when the
+    // remembered file exists, default "0").
     struct Frame {
         QLineEdit *fileField = nullptr;
         QToolButton *openButton = nullptr;
@@ -97,8 +103,11 @@ protected:
     // The Open dialog ("Select File" in recentFilePath with the program's
     // filter); the chosen name, empty when cancelled.
     QString askInputName();
-    // Opens an output write-only, replacing an existing file; "File %1 not created".
+    // Opens an output write-only, replacing an existing file; "File %1 not
+    // created", or "Output file %1 is the input file" when it names one of the
+    // inputs this Start opened.
     bool openOutput(QFile &file, const QString &path);
+    bool isJobInput(const QString &path) const;
     void showError(const QString &message);
     void showStatus(const QString &text);
     // The byte tools' size label: "file size: %1 b".
@@ -111,9 +120,6 @@ protected:
     // error box "Incorrect parameters", when the Seek is negative or the block
     // size cannot be used.
     bool seekAndBlockSize(qint64 &seek, int &block);
-    // "LastParam/Seek" (default "0") into the Seek field, and back.
-    void readSeekSetting(QSettings &settings);
-    void writeSeekSetting(QSettings &settings);
     // The first command-line argument made absolute, empty when there is none.
     // A first argument that names nothing ends the program before the window shows.
     static QString firstArgumentInput(const QStringList &arguments);
@@ -144,5 +150,6 @@ private:
 
     ToolIdentity identity_;
     Frame frame_;
-    bool jobActive_ = false; // a block loop is on the call stack
+    bool jobActive_ = false;
+    QStringList jobInputs_; // inputs opened by the current Start // a block loop is on the call stack
 };

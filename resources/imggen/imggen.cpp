@@ -276,7 +276,7 @@ int main(int argc, char **argv) {
   };
   const Icon icons[] = {
       {"qxMirror", 'M', false},    {"qxLevel", 'L', false},   {"qxDeinterleave", 'D', false},
-      {"qxLowpass", 'P', false},   {"qxTapFilter", 'T', false}, {"qxRateConv", 'R', true},
+      {"qxLowpass", 'P', false},   {"qxRateConv", 'R', true}, // qxTapFilter shows qxLowpass's
       {"qxFreqShift", 'F', false}, {"qxCombine", 'C', false}, {"qxChunker", 'C', false},
       {"qxExtract", 'E', false},   {"qxBitOrder", 'B', false},
   };

@@ -2,6 +2,7 @@
 // line breaks, incomplete groups), block boundaries and the progress bar, the
 // round trip with bit text of every byte value, output names, the refusal to
 // write over the input, stop, large inputs, start-up and settings, images.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "bittoolchecks.h"
 #include "progresswatch.h"
@@ -11,11 +12,31 @@
 
 constexpr int kBlock = 8388608; // characters per block
 
+namespace {
+
+// Bit text of two blocks and a bit; cut short inside the second block.
+FaultJob compactJob()
+{
+    FaultJob job;
+    job.inputs = {{"rec.txt", bitText(randomBytes(2 * 1048576 + 100, 31))}};
+    job.fields = {{"fileNameLineEdit", "rec.txt"}};
+    job.shrunkInput = "rec.txt";
+    job.shrinkTo = 8 * 1048576 + 8000;
+    return job;
+}
+
+} // namespace
+
 class TestQxBitCompact : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(compactJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxBitCompact"); }
+
     // Groups of eight from the start of the file; anything but '0' is a 1;
     // what follows the last whole group is ignored.
     void readingRules_data()

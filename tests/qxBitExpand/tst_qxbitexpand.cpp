@@ -2,6 +2,7 @@
 // trip with every byte value, block boundaries and the progress bar,
 // output names, the refusal to write over the input, stop, output failures,
 // large inputs, start-up and settings, images.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "bittoolchecks.h"
 #include "progresswatch.h"
@@ -9,11 +10,26 @@
 
 #include <QtTest>
 
+namespace {
+
+// Output of more than two write chunks; the input cut short in its second block.
+FaultJob expandJob()
+{
+    return singleInputJob("rec.raw", 300 * 1024 + 5, 1500, "fileNameLineEdit");
+}
+
+} // namespace
+
 class TestQxBitExpand : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(expandJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxBitExpand"); }
+
     void examples_data()
     {
         QTest::addColumn<QByteArray>("bytes");

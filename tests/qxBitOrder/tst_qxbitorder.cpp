@@ -1,6 +1,7 @@
 // qxBitOrder end to end: every byte value reversed, the reversal undone by a
 // second run, block boundaries, output names, stop, output failure, start-up
 // and settings, images.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "bittoolchecks.h"
 #include "toolharness.h"
@@ -24,6 +25,12 @@ QByteArray reversed(const QByteArray &bytes)
     return out;
 }
 
+// Three blocks and a bit, cut short inside the second block.
+FaultJob reverseJob()
+{
+    return singleInputJob("rec.raw", 3 * 1024000 + 5, 1024000 + 100, "fileNameLineEdit");
+}
+
 } // namespace
 
 class TestQxBitOrder : public QObject
@@ -31,6 +38,11 @@ class TestQxBitOrder : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(reverseJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxBitOrder"); }
+
     // Every byte value, then the output run again: the first input comes back
     // under the name with "_rev" twice.
     void everyByteValueAndBack()

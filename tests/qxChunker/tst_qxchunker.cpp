@@ -1,6 +1,7 @@
 // qxChunker end to end: part names, index widths and sizes, the join back to
 // the input, units, refused part sizes, folder and part failures, the stop,
 // inputs beyond 4 GiB, settings and the size label.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -33,6 +34,15 @@ QStringList expectedStatuses(int parts)
     return statuses << kCompleted;
 }
 
+// Four parts, the input cut short inside the second.
+FaultJob splitJob()
+{
+    FaultJob job = singleInputJob("rec.bin", 3500000, 1000000 + 500, "lineEditFileName",
+                                  {{"lineEditPartSize", "1000000"}});
+    job.shrinkStatus = "part: 0";
+    return job;
+}
+
 } // namespace
 
 class TestQxChunker : public QObject
@@ -40,6 +50,11 @@ class TestQxChunker : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(jobFaults() << "program's folder is a file"); }
+    void faults() { checkJobFault<MainWindow>(splitJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxChunker"); }
+
     void initTestCase()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,

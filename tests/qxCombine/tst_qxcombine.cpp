@@ -1,6 +1,7 @@
 // qxCombine end to end: the clamped sum, the rest of the longer input, odd
 // lengths, block numbering across both loops, output names, the six checks in
 // their order, settings, drops, command line, open actions and the stop.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -70,6 +71,18 @@ struct TwoInputs {
     ToolHarness h{&w};
 };
 
+// Input 1 of three blocks and a bit, input 2 of two; the one named is cut
+// short inside the second block.
+FaultJob sumJob(const QString &shrunk)
+{
+    FaultJob job;
+    job.inputs = {{"a.iq", randomBytes(3 * 1048576 + 6, 31)}, {"b.iq", randomBytes(2 * 1048576, 32)}};
+    job.fields = {{"lineEditFileName1", "a.iq"}, {"lineEditFileName2", "b.iq"}};
+    job.shrunkInput = shrunk;
+    job.shrinkTo = 1048576 + 1000;
+    return job;
+}
+
 } // namespace
 
 class TestQxCombine : public QObject
@@ -77,6 +90,13 @@ class TestQxCombine : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(sumJob("a.iq")); }
+    void faultsOfInput2_data() { addJobFaultRows({"input shrinks"}); }
+    void faultsOfInput2() { checkJobFault<MainWindow>(sumJob("b.iq")); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxCombine"); }
+
     void cleanup() { clearSettings("qxCombine"); }
 
     void clampedSums()
@@ -279,6 +299,24 @@ private slots:
         QVERIFY(Scratch::read(t.dir.path("sum_a_b.iq")) == expectedSum(a, b));
     }
 
+    // Sizes compare as 64-bit values: an input 2 beyond 4 GiB (sparse) is
+    // longer than an input 1 of 8 bytes (cut to 32 bits it would be as
+    // long), so loop 2 copies its rest; it is stopped after its first block.
+    void input2Beyond4GiBIsLonger()
+    {
+        Scratch dir;
+        const QString in1 = dir.write("a.iq", int16Bytes({1, 2, 3, 4}));
+        const QString in2 = dir.writeSparse("b.iq", (qint64(4) << 30) + 8, {{0, int16Bytes({10, 20, 30, 40})}});
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName1", in1);
+        h.setText("lineEditFileName2", in2);
+        h.pressStartOnStatus("block: 1");
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(2));
+        QVERIFY(Scratch::read(dir.path("sum_a_b.iq")) == int16Bytes({11, 22, 33, 44}) + QByteArray(1048576, '\0'));
+    }
+
     void settingsRoundTrip()
     {
         Scratch dir;
@@ -358,6 +396,65 @@ private slots:
         QCOMPARE(h.text("lineEditFileName1"), row1.isEmpty() ? QStringLiteral("old1") : dir.path(row1 + ".iq"));
         QCOMPARE(h.text("lineEditFileName2"), row2.isEmpty() ? QStringLiteral("old2") : dir.path(row2 + ".iq"));
         QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));
+    }
+
+    // Odd drops keep the two-row rule on what they name: the first name to
+    // row 1, the second to row 2, each only when it exists; empty URLs are
+    // no names, empty text lines are.
+    void oddDrops_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls"); // "file:A" etc. name the scratch files a.iq, b.iq, c.iq
+        QTest::addColumn<QString>("text");     // used when there are no URLs; "A" etc. as above
+        QTest::addColumn<QString>("row1");     // expected file, "" = unchanged
+        QTest::addColumn<QString>("row2");
+        QTest::newRow("no data") << QList<QUrl>{} << "" << "" << "";
+        QTest::newRow("empty urls") << QList<QUrl>{QUrl(), QUrl()} << "" << "" << "";
+        QTest::newRow("empty url, then two files") << QList<QUrl>{QUrl(), QUrl("file:A"), QUrl("file:B")} << ""
+                                                   << "a" << "b";
+        QTest::newRow("other scheme, then a file") << QList<QUrl>{QUrl("http://example.invalid/a.iq"), QUrl("file:B")}
+                                                   << "" << "" << "b";
+        QList<QUrl> many{QUrl("file:A"), QUrl("file:B")};
+        for (int i = 0; i < 1000; ++i)
+            many << QUrl("file:C");
+        QTest::newRow("many files") << many << "" << "a" << "b";
+        QTest::newRow("text starting with a line feed") << QList<QUrl>{} << "\nB" << "" << "b";
+        QTest::newRow("text ending with a line feed") << QList<QUrl>{} << "A\n" << "a" << "";
+        QTest::newRow("three text lines") << QList<QUrl>{} << "A\nB\nC" << "a" << "b";
+    }
+
+    void oddDrops()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QFETCH(QString, row1);
+        QFETCH(QString, row2);
+        Scratch dir;
+        const auto resolve = [&](QString name) {
+            for (const QString n : {"A", "B", "C"})
+                if (name == n)
+                    return dir.write(n.toLower() + ".iq", QByteArray());
+            return name;
+        };
+        for (QUrl &url : urls)
+            if (url.scheme() == QLatin1String("file"))
+                url = QUrl::fromLocalFile(resolve(url.path()));
+        QStringList lines = text.split('\n');
+        for (QString &line : lines)
+            line = resolve(line);
+        setStored("Path/RecentFile1", "old1");
+        setStored("Path/RecentFile2", "old2");
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        else if (!text.isEmpty())
+            data.setText(lines.join('\n'));
+        drop(&w, &data);
+        QCOMPARE(h.text("lineEditFileName1"), row1.isEmpty() ? QStringLiteral("old1") : dir.path(row1 + ".iq"));
+        QCOMPARE(h.text("lineEditFileName2"), row2.isEmpty() ? QStringLiteral("old2") : dir.path(row2 + ".iq"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));
+        QVERIFY(h.boxes.isEmpty());
     }
 
     void commandLine_data()

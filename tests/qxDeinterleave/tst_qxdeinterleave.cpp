@@ -1,6 +1,7 @@
 // qxDeinterleave end to end: the I and Q values of every complete sample from
 // Seek on, partial last samples, output names, the "wav" header, the stop,
 // the checks and the remembered Seek.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -26,6 +27,12 @@ void setStored(const QString &key, const QVariant &value)
     storeSetting("qxDeinterleave", key, value);
 }
 
+// Three blocks and a bit, cut short inside the second block.
+FaultJob splitJob(int size = 3 * 1048576 + 6)
+{
+    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
+}
+
 } // namespace
 
 class TestQxDeinterleave : public QObject
@@ -33,6 +40,12 @@ class TestQxDeinterleave : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(splitJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxDeinterleave"); }
+    void seekBeyond4GiB() { checkSeekBeyond4GiB<MainWindow>(splitJob(1001)); }
+
     void cleanup() { clearSettings("qxDeinterleave"); }
 
     void example()

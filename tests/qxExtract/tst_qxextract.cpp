@@ -1,7 +1,9 @@
 // qxExtract end to end: the linked start/end/size fields as typed, the fields
 // set by an accepted or restored file, the cut's bounds and block statuses,
 // offsets beyond 4 GiB, the stop and output failures.
+#include "faultchecks.h"
 #include "mainwindow.h"
+#include "job.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -49,17 +51,12 @@ bool typeInto(QLineEdit *edit, const QString &text)
     return ok;
 }
 
-QString makeSparse(const Scratch &dir, const QString &name, qint64 size,
-                   const QList<QPair<qint64, QByteArray>> &pieces)
+// The whole input of three copy blocks and a bit, cut short inside the second.
+FaultJob cutJob()
 {
-    const QString path = dir.path(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
-        qFatal("cannot make %s", qPrintable(path));
-    for (const auto &piece : pieces)
-        if (!f.seek(piece.first) || f.write(piece.second) != piece.second.size())
-            qFatal("cannot write %s", qPrintable(path));
-    return path;
+    const int size = 2 * int(Job::kCopyBufferSize) + 1000;
+    return singleInputJob("rec.bin", size, Job::kCopyBufferSize + 1000, "lineEditFileName",
+                          {{"lineEditCutStart", "0"}, {"lineEditCutSize", QString::number(size)}});
 }
 
 } // namespace
@@ -69,6 +66,11 @@ class TestQxExtract : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(cutJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxExtract"); }
+
     void initTestCase()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
@@ -326,7 +328,7 @@ private slots:
         const QByteArray atFive = randomBytes(1000, 22);
         const QByteArray beforeFive = randomBytes(100, 23);
         Scratch dir;
-        const QString in = makeSparse(dir, "huge.bin", fiveGiB + 1000,
+        const QString in = dir.writeSparse("huge.bin", fiveGiB + 1000,
                                       {{fourGiB - 100, atFour}, {fiveGiB - 100, beforeFive}, {fiveGiB, atFive}});
         // The expected bytes, read from the input itself.
         QFile f(in);

@@ -2,6 +2,7 @@
 // formula y[K] = x[K] * exp(-j*2*pi*(F/Fs)*K) in double precision across
 // blocks, |F| >= Fs, saturation, the header rate preset, checks and their
 // order, the output that cannot be created, the stop and the settings.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
 #include "toolharness.h"
@@ -62,6 +63,13 @@ QString compareWithFormula(const QByteArray &input, qint64 seek, double freq, do
     return QString();
 }
 
+// Three blocks and a bit, cut short inside the second block.
+FaultJob shiftJob(int size = 3 * 1048576 + 6)
+{
+    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName",
+                          {{"lineEditSamplerate", "8000"}, {"lineEditFreq", "1000"}, {"lineEditSeek", "0"}});
+}
+
 } // namespace
 
 class TestQxFreqShift : public QObject
@@ -69,6 +77,12 @@ class TestQxFreqShift : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(shiftJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxFreqShift"); }
+    void seekBeyond4GiB() { checkSeekBeyond4GiB<MainWindow>(shiftJob(1001)); }
+
     void cleanup() { settings().clear(); }
 
     void examples_data()

@@ -2,6 +2,7 @@
 // evaluation (bytes before Seek kept, peak measured from Seek on with -32768
 // as 32768, values scaled in single precision and rounded half to even with
 // saturation), block counts of both passes, the stops, checks and settings.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
 #include "toolharness.h"
@@ -70,6 +71,13 @@ qint64 blocksOf(qint64 bytes, qint64 block)
     return (qMax<qint64>(bytes, 0) + block - 1) / block;
 }
 
+// Three blocks and a bit, cut short during the measuring pass.
+FaultJob levelJob()
+{
+    return singleInputJob("rec.iq", 3 * 1048576 + 6, 1048576 + 1000, "lineEditFileName",
+                          {{"lineEditSeek", "0"}, {"lineEditMaximum", "1400"}});
+}
+
 } // namespace
 
 class TestQxLevel : public QObject
@@ -77,6 +85,11 @@ class TestQxLevel : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(levelJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxLevel"); }
+
     void cleanup() { settings().clear(); }
 
     void examples_data()
@@ -173,6 +186,27 @@ private slots:
         h.setText("lineEditMaximum", "1000");
         h.pressStart();
         QVERIFY(Scratch::read(dir.path("norm_take.wav")) == header + int16Bytes({500, -1000, 250, 0}));
+    }
+
+    // A Seek beyond 4 GiB in a sparse input: pass 1 measures only the bytes
+    // after it, one block (cut to 32 bits, Seek would have it read 5 GiB), and
+    // pass 2 begins copying the bytes before it; it is stopped after two
+    // blocks (its "block: 0" repeats the status shown last, which the status
+    // bar does not signal again).
+    void seekBeyond4GiB()
+    {
+        Scratch dir;
+        const qint64 seek = (qint64(5) << 30) + 4;
+        const QString in = dir.writeSparse("huge.iq", seek + 8, {{seek, int16Bytes({100, -200, 50, 0})}});
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName", in);
+        h.setText("lineEditSeek", QString::number(seek));
+        h.setText("lineEditMaximum", "1000");
+        h.pressStartOnStatus("block: 1");
+        h.pressStart();
+        QCOMPARE(h.statuses, (QStringList{"block: 0", "block: 1", "Completed"}));
+        QCOMPARE(Scratch::read(dir.path("norm_huge.iq")), QByteArray(2 * 1048576, '\0'));
     }
 
     // A stop in pass 1 skips pass 2: the output exists and is empty.

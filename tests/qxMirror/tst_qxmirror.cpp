@@ -1,5 +1,6 @@
 // qxMirror end to end: output name and content from Seek on, partial samples,
 // the "wav" header, several blocks, the stop, and its checks.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -19,6 +20,12 @@ QByteArray mirrored(const QByteArray &input, qint64 seek)
         out[i + 3] = char((neg >> 8) & 0xff);
     }
     return out;
+}
+
+// Three blocks and a bit, cut short inside the second block.
+FaultJob mirrorJob(int size = 3 * 1048576 + 6)
+{
+    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
 }
 
 } // namespace
@@ -173,6 +180,12 @@ private slots:
         QCOMPARE(Scratch::read(dir.path("inv_odd.iq")), mirrored(data, 0));
         QCOMPARE(h.statuses.size(), 13 + 1); // 12 blocks of 8, one of 7, "Completed"
     }
+
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(mirrorJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxMirror"); }
+    void seekBeyond4GiB() { checkSeekBeyond4GiB<MainWindow>(mirrorJob(1001)); }
 
     void cleanup()
     {

@@ -1,6 +1,7 @@
 // qxRateConv: SoX's command line and output name, the reading of its standard
 // error, and real SoX runs through the window: the output, the stop, closing
 // the window, the checks, and SoX failing or not starting.
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "sox.h"
 #include "toolharness.h"
@@ -66,6 +67,22 @@ QByteArray constantSamples(int count, int i, int q)
     return int16Bytes(values);
 }
 
+// Equal rates, so that SoX copies the samples and the output of a run
+// that fails is a beginning of the whole one. SoX makes the output and tells
+// why it failed; the input is cut short as soon as SoX was started.
+FaultJob copyJob()
+{
+    FaultJob job;
+    job.inputs = {{"rec.iq", randomBytes(4 * 1048576, 31)}};
+    job.fields = {{"lineEditFileName", "rec.iq"}, {"lineEditSamplerateIn", "8000"}, {"lineEditSamplerateOut", "8000"}};
+    job.shrunkInput = "rec.iq";
+    job.shrinkStatus = "Resampling, wait";
+    job.shrinkTo = 1048576 + 1000;
+    job.notCreated.clear();
+    job.notWritten.clear();
+    return job;
+}
+
 } // namespace
 
 class TestQxRateConv : public QObject
@@ -73,6 +90,11 @@ class TestQxRateConv : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(copyJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxRateConv"); }
+
     void initTestCase()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
@@ -196,6 +218,35 @@ private slots:
         QCOMPARE(m.lastLine(), lastLine);
         m.clear();
         QCOMPARE(m.lastLine(), QString());
+    }
+
+    // SoX's failure report, which a run that failed to write ends with code 0.
+    void failures_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("after a progress update on its line")
+            << QList<QByteArray>{"\rIn:0.00% 00:00:00.00 [00:00:00.00] Out:0     [      |      ]        Clip:0    ",
+                                 "/opt/my tools/sox/sox FAIL sox: `out.iq' error writing output file: File too large\nDone.\n"}
+            << "/opt/my tools/sox/sox FAIL sox: `out.iq' error writing output file: File too large";
+        QTest::newRow("on a line of its own") << QList<QByteArray>{"sox FAIL formats: can't open output file `x'\n"}
+                                              << "sox FAIL formats: can't open output file `x'";
+        QTest::newRow("the last of two") << QList<QByteArray>{"sox FAIL a: one\n", "sox WARN b\nsox FAIL c: two"}
+                                         << "sox FAIL c: two";
+        QTest::newRow("warnings only") << QList<QByteArray>{"sox WARN rate: clipped\n", "\rIn:1% Out:1 Clip:0"} << "";
+        QTest::newRow("FAIL as a word of progress") << QList<QByteArray>{"\rIn:1% FAIL Out:1 Clip:0 \r"} << "";
+    }
+
+    void failures()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QString, failure);
+        SoxMessages m;
+        for (const QByteArray &chunk : chunks)
+            m.add(chunk);
+        QCOMPARE(m.failure(), failure);
+        m.clear();
+        QCOMPARE(m.failure(), QString());
     }
 
     // ------------------------------------------------------- real SoX runs
@@ -377,6 +428,23 @@ private slots:
         h.pressStart();
         QVERIFY(waitForEnd(h));
         QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+    }
+
+    void outputThatIsTheInputIsRefused()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(64);
+        const QString in = dir.write("c.iq", data);
+        const QString out = dir.path("c_8k.iq");
+        QVERIFY(QFile::link(in, out)); // SoX would replace its own input
+        RateConvWindow w(nullptr, {});
+        ToolHarness h(&w);
+        fill(h, in, "9600", "8000");
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"Output file " + out + " is the input file"});
+        QVERIFY(h.statuses.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(Scratch::read(in), data);
     }
 
     // ----------------------------------------------------- SoX failing

@@ -1,6 +1,7 @@
 // The shared window frame, exercised through qxMirror: settings, file
 // acceptance (dialog, drops, command line, typing), the header presets, the
 // About box, the common checks, and failures that must never end "Completed".
+#include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
 
@@ -12,9 +13,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -213,6 +211,13 @@ private slots:
         Q_UNUSED(unused)
         QTest::newRow("three files: the last") << QList<QUrl>{QUrl("file:A"), QUrl("file:B"), QUrl("file:C")}
                                                << QString() << "c.iq";
+        QList<QUrl> many;
+        for (int i = 0; i < 2000; ++i)
+            many << QUrl(i % 2 ? "file:A" : "file:B");
+        QTest::newRow("many files: the last") << (many << QUrl("file:C")) << QString() << "c.iq";
+        QTest::newRow("empty urls around a file") << QList<QUrl>{QUrl(), QUrl("file:C"), QUrl()} << QString() << "c.iq";
+        QTest::newRow("other scheme last: nothing") << QList<QUrl>{QUrl("file:C"), QUrl("ftp://example.invalid/c.iq")}
+                                                   << QString() << "";
         QTest::newRow("FILE scheme") << QList<QUrl>{QUrl("FILE:C")} << QString() << "c.iq";
         QTest::newRow("other scheme ignored") << QList<QUrl>{QUrl("http://example.invalid/c.iq")} << QString()
                                               << "";
@@ -250,6 +255,39 @@ private slots:
         drop(&w, data);
         delete data;
         QCOMPARE(w.lineEditFileName->text(), accepted.isEmpty() ? before : dir.path(accepted));
+    }
+
+    // Drops that name nothing usable change nothing and show nothing.
+    void dropsWithoutNames_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no data at all") << QString() << QByteArray();
+        QTest::newRow("only an image") << "image/png" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("empty text") << "text/plain" << QByteArray();
+        QTest::newRow("line feeds only") << "text/plain" << QByteArray("\n\n\n");
+        QTest::newRow("empty uri list") << "text/uri-list" << QByteArray();
+        QTest::newRow("uri list of blanks and comments") << "text/uri-list" << QByteArray("# comment\r\n \r\n");
+        QTest::newRow("file URL without a path") << "text/uri-list" << QByteArray("file:\r\n");
+        QTest::newRow("text that is no UTF-8") << "text/plain" << QByteArray("\xff\xfe\x00\x01", 4);
+        QTest::newRow("long text") << "text/plain" << QByteArray(1 << 20, 'x');
+    }
+
+    void dropsWithoutNames()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, bytes);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        const QString field = w.lineEditFileName->text();
+        const QString title = w.windowTitle();
+        QMimeData data;
+        if (!format.isEmpty())
+            data.setData(format, bytes);
+        drop(&w, &data);
+        QCOMPARE(w.lineEditFileName->text(), field);
+        QCOMPARE(w.windowTitle(), title);
+        QVERIFY(h.boxes.isEmpty());
     }
 
     void dragEnterAcceptsTextAndUris_data()
@@ -350,6 +388,33 @@ private slots:
             QTRY_COMPARE(w.focusWidget(), static_cast<QWidget *>(w.lineEditFileName));
     }
 
+    void outputThatIsTheInputIsRefused_data()
+    {
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("symbolic link") << true;
+        QTest::newRow("hard link") << false;
+    }
+
+    void outputThatIsTheInputIsRefused()
+    {
+        QFETCH(bool, symbolic);
+        Scratch dir;
+        const QByteArray data = randomBytes(64, 3);
+        const QString in = dir.write("x.iq", data);
+        const QString out = dir.path("inv_x.iq");
+        if (symbolic)
+            QVERIFY(QFile::link(in, out));
+        else
+            QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(out).constData()), 0);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"Output file " + out + " is the input file"});
+        QVERIFY(h.statuses.isEmpty());
+        QCOMPARE(Scratch::read(in), data);
+    }
+
     void outputNotCreated()
     {
         Scratch dir;
@@ -377,16 +442,12 @@ private slots:
         ToolHarness h(&w);
         w.lineEditFileName->setText(in);
         w.lineEditSeek->setText("0");
-        // A file-size limit stands in for a full disk: writes past it fail.
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = 1048576 + 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        h.pressStart();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            // A file-size limit stands in for a full disk: writes past it fail.
+            FileSizeLimit limit(1048576 + 4096);
+            QVERIFY(limit.isSet());
+            h.pressStart();
+        }
         const QString out = dir.path("inv_full.iq");
         QCOMPARE(h.errorTexts(), QStringList{"File " + out + " not written"});
         QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));
@@ -399,6 +460,61 @@ private slots:
         h.pressStart();
         QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
         QCOMPARE(QFileInfo(out).size(), qint64(data.size()));
+    }
+
+    // An input cut short under the job fails it, wherever the cut falls: a
+    // read that comes up short, or (at a block's end) a loop that ends early
+    // on atEnd(). The output holds the blocks done before.
+    void inputCutShort_data()
+    {
+        QTest::addColumn<qint64>("cutTo");
+        QTest::addColumn<QString>("cutAfter");
+        QTest::addColumn<int>("blocksKept");
+        QTest::newRow("inside the next block") << qint64(1048576 + 3) << "block: 0" << 1;
+        QTest::newRow("at the end of a block") << qint64(2 * 1048576) << "block: 1" << 2;
+        QTest::newRow("at the end of the block just read") << qint64(1048576) << "block: 0" << 1;
+        QTest::newRow("to nothing") << qint64(0) << "block: 0" << 1;
+        QTest::newRow("during the last block") << qint64(3 * 1048576) << "block: 2" << 3;
+    }
+
+    void inputCutShort()
+    {
+        QFETCH(qint64, cutTo);
+        QFETCH(QString, cutAfter);
+        QFETCH(int, blocksKept);
+        Scratch dir;
+        const QByteArray data = randomBytes(3 * 1048576 + 100, 6);
+        const QString in = dir.write("cut.iq", data);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.allowInputChanges();
+        h.onStatus(cutAfter, [&] { QVERIFY(QFile::resize(in, cutTo)); });
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"File " + in + " not read"});
+        QCOMPARE(h.statuses, blockStatuses(blocksKept, "Failed"));
+        QCOMPARE(QFileInfo(dir.path("inv_cut.iq")).size(), qint64(blocksKept) * 1048576);
+    }
+
+    // A file that grows under the job is no failure: the job reads on to its end.
+    void inputGrowingIsReadToItsEnd()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(2 * 1048576, 8);
+        const QString in = dir.write("grow.iq", data);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.allowInputChanges();
+        h.onStatus("block: 0", [&] {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::Append) && f.write(QByteArray(4, '\x01')) == 4);
+        });
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(3));
+        QCOMPARE(QFileInfo(dir.path("inv_grow.iq")).size(), qint64(2 * 1048576 + 4));
     }
 
     void pressAfterStopRequestIsIgnored()

@@ -36,12 +36,6 @@ inline QStringList folderEntries(const Scratch &dir)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The bytes of a committed image, to compare with a compiled-in resource.
-inline QByteArray sourceImage(const QString &name)
-{
-    return Scratch::read(qEnvironmentVariable("QX_SOURCE_DIR") + QStringLiteral("/resources/img/") + name);
-}
-
 // The single-row form without parameter group, its images and About text.
 template <typename Window>
 void checkBitToolForm(const QString &downImage, const QString &iconResource, const QString &iconImage,

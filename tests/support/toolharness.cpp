@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -13,9 +15,12 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QtTest>
 
 #include <cstdlib>
 #include <random>
+
+#include <sys/stat.h>
 
 ToolHarness::ToolHarness(QMainWindow *window) : window_(window)
 {
@@ -29,6 +34,13 @@ ToolHarness::ToolHarness(QMainWindow *window) : window_(window)
             for (int i = 0; i < presses; ++i)
                 pressStart();
         }
+        for (int i = 0; i < statusActions_.size(); ++i) {
+            if (statusActions_[i].status != text || --statusActions_[i].remaining > 0)
+                continue;
+            const std::function<void()> action = statusActions_.takeAt(i).action;
+            action();
+            break;
+        }
     });
     // Modal boxes and dialogs run their own event loops; this timer keeps
     // firing inside them and answers them.
@@ -36,7 +48,10 @@ ToolHarness::ToolHarness(QMainWindow *window) : window_(window)
     timer_.start(2);
 }
 
-ToolHarness::~ToolHarness() = default;
+ToolHarness::~ToolHarness()
+{
+    checkInputs();
+}
 
 void ToolHarness::poll()
 {
@@ -49,6 +64,7 @@ void ToolHarness::poll()
     } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         if (!dialog->isVisible())
             return;
+        dialogFolders << dialog->directory().absolutePath();
         const QString answer = dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
         const QString filter = dialogFilters_.isEmpty() ? QString() : dialogFilters_.takeFirst();
         if (answer.isEmpty()) {
@@ -87,7 +103,85 @@ void ToolHarness::pressStart()
     auto *button = window_->findChild<QPushButton *>(QStringLiteral("startPushButton"));
     if (!button)
         qFatal("no startPushButton");
+    const bool outermost = pressDepth_ == 0;
+    if (outermost)
+        noteInputs();
+    ++pressDepth_;
     emit button->pressed();
+    --pressDepth_;
+    if (outermost)
+        checkInputs();
+}
+
+void ToolHarness::onStatus(const QString &status, std::function<void()> action, int occurrence)
+{
+    statusActions_.append({status, occurrence, std::move(action)});
+}
+
+bool ToolHarness::waitForJobEnd(int timeoutMs) const
+{
+    static const QStringList ends{"Completed", "Complite", "Failed", "CrashExit"};
+    return QTest::qWaitFor([this] { return ends.contains(lastStatus()) || (statuses.isEmpty() && !errorTexts().isEmpty()); },
+                           timeoutMs);
+}
+
+bool ToolHarness::InputState::operator==(const InputState &o) const
+{
+    return path == o.path && size == o.size && modified == o.modified && inode == o.inode && digest == o.digest;
+}
+
+ToolHarness::InputState ToolHarness::inputState(const QString &path)
+{
+    InputState state;
+    state.path = path;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return state;
+    state.size = st.st_size;
+    state.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.inode = st.st_ino;
+    if (state.size <= (qint64(64) << 20)) {
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+            state.digest = hash.result();
+    }
+    return state;
+}
+
+void ToolHarness::noteInputs()
+{
+    inputs_.clear();
+    for (const QLineEdit *field : window_->findChildren<QLineEdit *>()) {
+        if (!field->objectName().contains(QLatin1String("FileName"), Qt::CaseInsensitive))
+            continue;
+        const QFileInfo info(field->text());
+        if (info.isFile())
+            inputs_ << inputState(info.absoluteFilePath());
+    }
+}
+
+QString ToolHarness::changedInput() const
+{
+    for (const InputState &before : inputs_) {
+        const InputState now = inputState(before.path);
+        if (!(now == before))
+            return QStringLiteral("input %1 changed: %2 bytes before, %3 now%4")
+                .arg(before.path)
+                .arg(before.size)
+                .arg(now.size)
+                .arg(now.digest != before.digest ? QStringLiteral(", other bytes") : QString());
+    }
+    return QString();
+}
+
+void ToolHarness::checkInputs() const
+{
+    if (!guardInputs_)
+        return;
+    const QString change = changedInput();
+    if (!change.isEmpty())
+        QTest::qFail(qPrintable(change), __FILE__, __LINE__);
 }
 
 void ToolHarness::pressStartOnStatus(const QString &status, int presses)
@@ -115,6 +209,7 @@ void ToolHarness::clear()
 {
     statuses.clear();
     boxes.clear();
+    dialogFolders.clear();
 }
 
 Scratch::Scratch() = default;
@@ -133,12 +228,29 @@ QString Scratch::write(const QString &name, const QByteArray &bytes) const
     return p;
 }
 
+QString Scratch::writeSparse(const QString &name, qint64 size, const QList<QPair<qint64, QByteArray>> &pieces) const
+{
+    const QString p = path(name);
+    QFile file(p);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        qFatal("cannot make %s", qPrintable(p));
+    for (const auto &piece : pieces)
+        if (!file.seek(piece.first) || file.write(piece.second) != piece.second.size())
+            qFatal("cannot write %s", qPrintable(p));
+    return p;
+}
+
 QByteArray Scratch::read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+QByteArray sourceImage(const QString &name)
+{
+    return Scratch::read(qEnvironmentVariable("QX_SOURCE_DIR") + QStringLiteral("/resources/img/") + name);
 }
 
 QByteArray int16Bytes(const QList<int> &values)

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 class QStatusBar;
 
 struct RecordedBox {
@@ -42,24 +44,64 @@ public:
     // Presses Start `presses` times from inside the job, right after the
     // status "block: <index>" (or any status equal to `status`) is shown.
     void pressStartOnStatus(const QString &status, int presses = 1);
+    // Runs `action` once from inside the job, right after `status` is shown
+    // for the `occurrence`-th time (e.g. to change an input under the job).
+    void onStatus(const QString &status, std::function<void()> action, int occurrence = 1);
     // The next file dialog that opens chooses this path (empty: cancel).
     void answerFileDialog(const QString &path, const QString &filter = QString());
+    // Waits until the job has ended: an end status ("Completed", "Complite",
+    // "Failed", "CrashExit") is the last one, or a check refused the start
+    // with an error box. A job in the window's own loop has ended already
+    // when pressStart returns; qxRateConv's goes on in its child process.
+    bool waitForJobEnd(int timeoutMs = 60000) const;
+
+    // Inputs are never changed: every Start press made from outside a job
+    // notes the files named in the window's file fields (object names that
+    // contain "FileName"), and when the press returns, and again when the
+    // harness goes, each must hold the bytes it held then, or the test
+    // fails. A test that changes an input under a job on purpose calls
+    // allowInputChanges() first.
+    void allowInputChanges() { guardInputs_ = false; }
+    // The first noted input that changed since the last press, and how; empty when none did.
+    QString changedInput() const;
 
     // Every status message shown, in order (empty ones left out).
     QStringList statuses;
     // Every message box shown, in order.
     QList<RecordedBox> boxes;
+    // The folder every file dialog opened in, in order.
+    QStringList dialogFolders;
     QStringList errorTexts() const; // texts of the boxes titled "Error"
     QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
     void clear();
 
 private:
+    struct InputState {
+        QString path;
+        qint64 size = -1;
+        qint64 modified = 0; // nanoseconds
+        quint64 inode = 0;
+        QByteArray digest;   // of the bytes, for inputs up to 64 MiB
+        bool operator==(const InputState &o) const;
+    };
+    static InputState inputState(const QString &path);
+    void noteInputs();
+    void checkInputs() const;
     void poll();
 
     QMainWindow *window_;
     QTimer timer_;
     QString stopStatus_;
     int stopPresses_ = 0;
+    struct StatusAction {
+        QString status;
+        int remaining;
+        std::function<void()> action;
+    };
+    QList<StatusAction> statusActions_;
+    int pressDepth_ = 0;
+    bool guardInputs_ = true;
+    QList<InputState> inputs_;
     QStringList dialogAnswers_;
     QStringList dialogFilters_;
 };
@@ -71,12 +113,20 @@ public:
     Scratch();
     QString path(const QString &name) const;
     QString write(const QString &name, const QByteArray &bytes) const; // gives the path
+    // A sparse file of `size` bytes, zero but for the pieces (offset, bytes)
+    // written into it; gives the path. Files beyond 4 GiB cost no disk space.
+    QString writeSparse(const QString &name, qint64 size,
+                        const QList<QPair<qint64, QByteArray>> &pieces = {}) const;
     static QByteArray read(const QString &path);
     bool isValid() const { return dir_.isValid(); }
 
 private:
     QTemporaryDir dir_;
 };
+
+// The bytes of a committed image (resources/img/<name>), to compare with a
+// compiled-in resource.
+QByteArray sourceImage(const QString &name);
 
 // Little-endian int16 values as bytes, and back.
 QByteArray int16Bytes(const QList<int> &values);

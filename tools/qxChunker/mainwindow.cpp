@@ -75,7 +75,7 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 
 void MainWindow::runJob(QFile &input)
 {
-    partSize = partSizeFor(lineEditPartSize->text().toLongLong(nullptr, 10), comboBoxSize->currentIndex());
+    partSize = partSizeFor(decimalValue(lineEditPartSize->text()), comboBoxSize->currentIndex());
     if (partSize <= 0) {
         showError(trMain("Incorrect parameters"));
         return;

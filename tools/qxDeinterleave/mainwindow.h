@@ -16,8 +16,6 @@ public:
                         const QStringList &arguments = QCoreApplication::arguments());
 
 protected:
-    void readRecentFileSettings(QSettings &settings) override;
-    void writeProgramSettings(QSettings &settings) override;
     void runJob(QFile &input) override;
 
 private:

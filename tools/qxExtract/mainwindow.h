@@ -2,6 +2,7 @@
 // three linked fields (start, end, size).
 #pragma once
 
+#include "cutfields.h"
 #include "toolwindow.h"
 #include "ui_mainwindow.h"
 
@@ -21,9 +22,7 @@ protected:
     void runJob(QFile &input) override;
 
 private slots:
-    // Each field stores its value; start and end then set the size field to
-    // end - start, the size sets the end field to start + size (wrapping
-    // 64-bit arithmetic), so the three stay consistent while the user types.
+    // The three fields stay linked while the user types (CutFields).
     void on_lineEditCutStart_textChanged(const QString &text);
     void on_lineEditCutEnd_textChanged(const QString &text);
     void on_lineEditCutSize_textChanged(const QString &text);
@@ -32,7 +31,5 @@ private:
     // The size label, then the whole file as the range.
     void showFile(qint64 size);
 
-    qint64 cutStart = 0;
-    qint64 cutEnd = 0;
-    qint64 cutSize = 0;
+    CutFields cut;
 };

@@ -39,14 +39,12 @@ void MainWindow::readRecentFileSettings(QSettings &settings)
 {
     lineEditSamplerate->setText(settings.value(QStringLiteral("LastParam/SampleRate"), QStringLiteral("8000")).toString());
     lineEditFreq->setText(settings.value(QStringLiteral("LastParam/Freq"), QStringLiteral("0")).toString());
-    lineEditSeek->setText(settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
 }
 
 void MainWindow::writeProgramSettings(QSettings &settings)
 {
     settings.setValue(QStringLiteral("LastParam/SampleRate"), lineEditSamplerate->text());
     settings.setValue(QStringLiteral("LastParam/Freq"), lineEditFreq->text());
-    settings.setValue(QStringLiteral("LastParam/Seek"), lineEditSeek->text());
 }
 
 void MainWindow::fileAccepted(const QFileInfo &, qint32 headerValue)

@@ -42,14 +42,8 @@ void MainWindow::readProgramSettings(QSettings &settings)
     lineEditMaximum->setText(settings.value(QStringLiteral("LastParam/Maximum"), QStringLiteral("1400")).toString());
 }
 
-void MainWindow::readRecentFileSettings(QSettings &settings)
-{
-    lineEditSeek->setText(settings.value(QStringLiteral("LastParam/Seek"), QStringLiteral("0")).toString());
-}
-
 void MainWindow::writeProgramSettings(QSettings &settings)
 {
-    settings.setValue(QStringLiteral("LastParam/Seek"), lineEditSeek->text());
     settings.setValue(QStringLiteral("LastParam/Maximum"), lineEditMaximum->text());
 }
 

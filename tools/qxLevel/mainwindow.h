@@ -17,7 +17,6 @@ public:
 
 protected:
     void readProgramSettings(QSettings &settings) override;
-    void readRecentFileSettings(QSettings &settings) override;
     void writeProgramSettings(QSettings &settings) override;
     void runJob(QFile &input) override;
 

@@ -32,16 +32,6 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
 }
 
-void MainWindow::readRecentFileSettings(QSettings &settings)
-{
-    readSeekSetting(settings);
-}
-
-void MainWindow::writeProgramSettings(QSettings &settings)
-{
-    writeSeekSetting(settings);
-}
-
 void MainWindow::runJob(QFile &input)
 {
     int block = 0;

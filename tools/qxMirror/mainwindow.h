@@ -15,8 +15,6 @@ public:
                         const QStringList &arguments = QCoreApplication::arguments());
 
 protected:
-    void readRecentFileSettings(QSettings &settings) override;
-    void writeProgramSettings(QSettings &settings) override;
     void runJob(QFile &input) override;
 
 private:

@@ -65,7 +65,6 @@ void MainWindow::writeProgramSettings(QSettings &settings)
 // The input is open only to prove that it can be read; SoX reads it itself.
 void MainWindow::runJob(QFile &input)
 {
-    Q_UNUSED(input)
     sampleRateIn = lineEditSamplerateIn->text().toUInt(nullptr, 10);
     sampleRateOut = lineEditSamplerateOut->text().toUInt(nullptr, 10);
     const SoxCommand command = soxCommand(QFileInfo(recentFile).absoluteFilePath(),
@@ -78,8 +77,15 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("sox not found"));
         return;
     }
+    // SoX would replace its own input.
+    if (isJobInput(command.output)) {
+        showError(trMain("Output file %1 is the input file").arg(command.output));
+        return;
+    }
     running = true;
     soxMessages.clear();
+    inputPath = input.fileName();
+    inputSize = input.size();
     process->start(QFileInfo(soxProgram).absoluteFilePath(), command.arguments, QIODevice::ReadWrite);
     // A start that failed at once has already reported itself.
     if (running)
@@ -111,14 +117,23 @@ void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     running = false;
     if (exitStatus == QProcess::CrashExit) {
         showStatus(trMain("CrashExit"));
-    } else if (exitCode != 0) {
-        // SoX ended by itself and failed: its last message says why.
-        soxMessages.add(process->readAllStandardError());
-        QString message = soxMessages.lastLine();
+        return;
+    }
+    soxMessages.add(process->readAllStandardError());
+    if (exitCode != 0 || !soxMessages.failure().isEmpty()) {
+        // SoX ended by itself and failed, even if with code 0 (as after a
+        // write that failed): its failure message, or its last, says why.
+        QString message = soxMessages.failure();
+        if (message.isEmpty())
+            message = soxMessages.lastLine();
         if (message.isEmpty())
             message = trMain("sox exit code %1").arg(exitCode);
         showStatus(trMain("Failed"));
         showError(message);
+    } else if (QFileInfo(inputPath).size() < inputSize) {
+        // SoX ended by itself at the input's end, which came early.
+        showStatus(trMain("Failed"));
+        showError(trMain("File %1 not read").arg(inputPath));
     } else {
         showStatus(trMain("Completed"));
     }

@@ -35,6 +35,10 @@ private slots:
 private:
     quint32 sampleRateIn = 0;
     quint32 sampleRateOut = 0;
+    // SoX reads the input itself, to its end whatever it is then: the input
+    // as it was at the start, to tell a run on a file that shrank meanwhile.
+    QString inputPath;
+    qint64 inputSize = 0;
     QProcess *process = nullptr;
     SoxMessages soxMessages;
 };

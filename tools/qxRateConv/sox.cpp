@@ -21,6 +21,25 @@ QString messageOf(const QByteArray &line)
     return isProgressPiece(text) ? QString() : text;
 }
 
+// The failure a line reports: its text after any progress update, when
+// that holds SoX's " FAIL " mark; otherwise empty.
+QString failureOf(const QByteArray &line)
+{
+    QString text = QString::fromUtf8(line);
+    if (isProgressPiece(text)) {
+        // The progress update ends with its clip count.
+        int end = text.indexOf(QLatin1String("Clip:"), text.indexOf(QLatin1String("Out:")));
+        if (end < 0)
+            end = text.indexOf(QLatin1String("Clip:"));
+        end += int(qstrlen("Clip:"));
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        text = text.mid(end);
+    }
+    text = text.trimmed();
+    return text.contains(QLatin1String(" FAIL ")) ? text : QString();
+}
+
 } // namespace
 
 QString rateLabel(quint32 rate)
@@ -70,9 +89,13 @@ void SoxMessages::add(const QByteArray &chunk)
     for (int i = 0; i < partial_.size(); ++i) {
         if (!isLineBreak(partial_[i]))
             continue;
-        const QString message = messageOf(partial_.mid(start, i - start));
+        const QByteArray line = partial_.mid(start, i - start);
+        const QString message = messageOf(line);
         if (!message.isEmpty())
             last_ = message;
+        const QString failure = failureOf(line);
+        if (!failure.isEmpty())
+            failure_ = failure;
         start = i + 1;
     }
     partial_.remove(0, start);
@@ -84,8 +107,15 @@ QString SoxMessages::lastLine() const
     return message.isEmpty() ? last_ : message;
 }
 
+QString SoxMessages::failure() const
+{
+    const QString failure = failureOf(partial_);
+    return failure.isEmpty() ? failure_ : failure;
+}
+
 void SoxMessages::clear()
 {
     partial_.clear();
     last_.clear();
+    failure_.clear();
 }

@@ -33,9 +33,14 @@ class SoxMessages
 public:
     void add(const QByteArray &chunk);
     QString lastLine() const;
+    // The last failure SoX reported ("<program> FAIL <what>: <why>"), also
+    // when it follows a progress update on one line; empty when none. SoX
+    // ends with code 0 after some failures, a write that failed among them.
+    QString failure() const;
     void clear();
 
 private:
     QByteArray partial_; // bytes after the last line break so far
     QString last_;
+    QString failure_;
 };

@@ -1,0 +1,64 @@
+// Complex FIR filtering with real taps, block by block and in place.
+#pragma once
+
+#include "engine/iq.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// How the outputs are computed. Automatic picks the direct form for short
+// filters and fast convolution for long ones.
+enum class FirMethod { Automatic, Direct, FastConvolution };
+
+// Instruction set of the direct-form kernel. Best picks the widest one the CPU
+// has; a level the CPU lacks falls back to the next narrower one it has.
+enum class FirKernel { Best, Portable, Avx2, Avx512 };
+
+struct FirOptions {
+    FirMethod method = FirMethod::Automatic;
+    FirKernel kernel = FirKernel::Best;
+    int threads = 0; // threads per call, the caller's included; 0: one per hardware thread
+};
+
+// The filter state of one job: the taps and the delay line that carries the
+// last input samples from one call into the next. Output m of the whole stream
+// is y[m] = sum_{k=0}^{N-1} h[k] * x[m-k] (x before the first sample is 0),
+// applied to the real and imaginary parts alike, with products and sums in
+// single precision.
+//
+// Determinism: the direct form gives bit-identical outputs for any split of
+// the stream into calls and any thread count. Fast convolution works on
+// segments at fixed stream positions (segment lengths are powers of two up to
+// 2^19, so they divide the 2621440-sample job block): its outputs are
+// bit-identical for any thread count and for calls that end on such block
+// boundaries; a call ending inside a segment computes that segment's tail
+// before its later inputs are known, which can change the last bits only.
+class FirFilter {
+public:
+    // taps: h[0] weights the newest sample; each tap is rounded to float.
+    // Throws std::invalid_argument unless 1 <= taps.size() <= 65535. The
+    // delay line starts at zero.
+    explicit FirFilter(const std::vector<double> &taps, FirOptions options = {});
+    ~FirFilter();
+    FirFilter(const FirFilter &) = delete;
+    FirFilter &operator=(const FirFilter &) = delete;
+
+    // Replaces x[0..count) by the filter's outputs. count <= 0 does nothing.
+    void filterInPlace(cf32 *x, std::ptrdiff_t count);
+
+    int tapCount() const;
+    FirMethod method() const;  // Direct or FastConvolution, as chosen
+    FirKernel kernel() const;  // the direct-form kernel in use (Portable, Avx2 or Avx512)
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Tap count from which FirMethod::Automatic uses fast convolution.
+constexpr int kFirFastConvolutionMinTaps = 80;
+
+} // namespace engine

@@ -1,0 +1,441 @@
+// Complex FIR filter with real taps: worked examples, agreement with a
+// double-precision reference for both methods and every kernel, independence
+// from the split into calls and from the thread count, the delay line across
+// calls, and the refusal of bad tap counts.
+#include "engine/fir.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using engine::cf32;
+using engine::FirFilter;
+using engine::FirKernel;
+using engine::FirMethod;
+using engine::FirOptions;
+
+Q_DECLARE_METATYPE(engine::FirMethod)
+Q_DECLARE_METATYPE(engine::FirKernel)
+
+namespace {
+
+// The job's block: 10 MiB of int16 I/Q.
+constexpr std::ptrdiff_t kJobBlock = 2621440;
+
+std::vector<cf32> randomSignal(std::ptrdiff_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    std::vector<cf32> x(static_cast<std::size_t>(n));
+    for (cf32 &s : x)
+        s = {float(value(rng)), float(value(rng))};
+    return x;
+}
+
+std::vector<double> randomTaps(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> h(static_cast<std::size_t>(n));
+    for (double &t : h)
+        t = value(rng);
+    return h;
+}
+
+std::vector<cf32> toSamples(const QVector<float> &interleaved)
+{
+    std::vector<cf32> x(static_cast<std::size_t>(interleaved.size() / 2));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = {interleaved[int(2 * i)], interleaved[int(2 * i + 1)]};
+    return x;
+}
+
+// Filters x with a fresh filter, in calls whose sizes cycle through `calls`.
+std::vector<cf32> filtered(const std::vector<double> &taps, FirOptions options,
+                           std::vector<cf32> x, const QVector<int> &calls = {})
+{
+    FirFilter filter(taps, options);
+    const std::ptrdiff_t n = std::ptrdiff_t(x.size());
+    if (calls.isEmpty()) {
+        filter.filterInPlace(x.data(), n);
+        return x;
+    }
+    std::ptrdiff_t done = 0;
+    for (int c = 0; done < n; c = (c + 1) % calls.size()) {
+        const std::ptrdiff_t count = std::min<std::ptrdiff_t>(calls[c], n - done);
+        filter.filterInPlace(x.data() + done, count);
+        done += count;
+    }
+    return x;
+}
+
+// Output m computed in double precision from the taps rounded to float.
+cf32 referenceAt(const std::vector<double> &taps, const std::vector<cf32> &x, std::ptrdiff_t m)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(taps.size()) && k <= m; ++k) {
+        const double h = float(taps[std::size_t(k)]);
+        re += h * x[std::size_t(m - k)].re;
+        im += h * x[std::size_t(m - k)].im;
+    }
+    return {float(re), float(im)};
+}
+
+// Allowed difference from the exact output: well above the rounding error of
+// single-precision sums of N products of full-scale inputs with these taps
+// (which grows about as sqrt(N) * |h|), far below the effect of a wrong tap.
+double tolerance(const std::vector<double> &taps)
+{
+    double energy = 0.0;
+    for (double t : taps)
+        energy += t * t;
+    return 2e-6 * std::sqrt(double(taps.size())) * std::sqrt(energy) * 32768.0;
+}
+
+// Largest difference between two outputs, over both parts of every sample.
+double maxDifference(const std::vector<cf32> &a, const std::vector<cf32> &b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max({worst, std::fabs(double(a[i].re) - b[i].re), std::fabs(double(a[i].im) - b[i].im)});
+    return worst;
+}
+
+bool sameBits(const std::vector<cf32> &a, const std::vector<cf32> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cf32)) == 0;
+}
+
+const char *kernelName(FirKernel k)
+{
+    switch (k) {
+    case FirKernel::Portable:
+        return "portable";
+    case FirKernel::Avx2:
+        return "avx2";
+    case FirKernel::Avx512:
+        return "avx512";
+    default:
+        return "best";
+    }
+}
+
+const FirKernel kKernels[] = {FirKernel::Portable, FirKernel::Avx2, FirKernel::Avx512};
+
+// False for a kernel this CPU does not have: its rows would repeat another's.
+bool kernelAvailable(FirKernel k)
+{
+    return k == FirKernel::Best || FirFilter({1.0}, {FirMethod::Direct, k, 1}).kernel() == k;
+}
+
+void addOptionColumns()
+{
+    QTest::addColumn<FirMethod>("method");
+    QTest::addColumn<FirKernel>("kernel");
+}
+
+// The current row's method and kernel; false if the CPU lacks the kernel.
+bool fetchOptions(FirOptions &options)
+{
+    QFETCH(FirMethod, method);
+    QFETCH(FirKernel, kernel);
+    options = {method, kernel, 0};
+    return kernelAvailable(kernel);
+}
+
+// Whether two outputs differ by at most `allowed`; prints the difference if not.
+bool near(const std::vector<cf32> &a, const std::vector<cf32> &b, double allowed)
+{
+    const double diff = maxDifference(a, b);
+    if (diff > allowed)
+        qWarning("outputs differ by %g (allowed %g)", diff, allowed);
+    return diff <= allowed;
+}
+
+} // namespace
+
+class TestFir : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void examples_data()
+    {
+        QTest::addColumn<QVector<double>>("taps");
+        QTest::addColumn<QVector<float>>("input");    // I, Q interleaved
+        QTest::addColumn<QVector<float>>("expected"); // I, Q interleaved
+        addOptionColumns();
+        QTest::addColumn<double>("tolerance");
+        struct Example {
+            const char *name;
+            QVector<double> taps;
+            QVector<float> input;
+            QVector<float> expected;
+        };
+        const QVector<float> ramp{100, 30, 20000, -20000, -5, 7, 1, 2, 3, 4, 5, 6, -32768, 32767};
+        const Example examples[] = {
+            {"taps 1,0 pass the input unchanged", {1, 0}, ramp, ramp},
+            {"taps 0,1 delay by one sample",
+             {0, 1},
+             {100, 30, 20000, -20000, -5, 7},
+             {0, 0, 100, 30, 20000, -20000}},
+            {"taps 0.5,0.5 on a constant",
+             {0.5, 0.5},
+             {100, 0, 100, 0, 100, 0, 100, 0},
+             {50, 0, 100, 0, 100, 0, 100, 0}},
+            {"taps 1,2,3 on an impulse give the taps",
+             {1, 2, 3},
+             {0, 0, 1, -1, 0, 0, 0, 0, 0, 0},
+             {0, 0, 1, -1, 2, -2, 3, -3, 0, 0}},
+            {"single tap scales", {-0.25}, {4, -8, 1000, 3}, {-1, 2, -250, -0.75}},
+        };
+        for (const Example &e : examples) {
+            for (FirKernel k : kKernels)
+                QTest::addRow("%s, direct %s", e.name, kernelName(k))
+                    << e.taps << e.input << e.expected << FirMethod::Direct << k << 0.0;
+            QTest::addRow("%s, fast", e.name)
+                << e.taps << e.input << e.expected << FirMethod::FastConvolution << FirKernel::Best << 0.01;
+        }
+    }
+
+    // Small exact cases: the direct form gives them exactly, fast convolution
+    // to within its rounding.
+    void examples()
+    {
+        QFETCH(QVector<double>, taps);
+        QFETCH(QVector<float>, input);
+        QFETCH(QVector<float>, expected);
+        QFETCH(double, tolerance);
+        FirOptions options;
+        if (!fetchOptions(options))
+            QSKIP("this CPU lacks the kernel's instruction set");
+        const std::vector<cf32> out =
+            filtered(std::vector<double>(taps.begin(), taps.end()), options, toSamples(input));
+        const std::vector<cf32> want = toSamples(expected);
+        QVERIFY(tolerance == 0.0 ? sameBits(out, want) : near(out, want, tolerance));
+    }
+
+    void matchesReference_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        addOptionColumns();
+        QTest::addColumn<int>("length");
+        for (int n : {1, 2, 7, 31, 64, 127, 300})
+            for (FirKernel k : kKernels)
+                QTest::addRow("%d taps, direct %s", n, kernelName(k)) << n << FirMethod::Direct << k << 20011;
+        for (int n : {1, 64, 300, 1024, 4097})
+            QTest::addRow("%d taps, fast", n) << n << FirMethod::FastConvolution << FirKernel::Best << 40009;
+        QTest::newRow("65535 taps, fast") << 65535 << FirMethod::FastConvolution << FirKernel::Best << 300007;
+        QTest::newRow("64 taps, automatic") << 64 << FirMethod::Automatic << FirKernel::Best << 20011;
+        QTest::newRow("1024 taps, automatic") << 1024 << FirMethod::Automatic << FirKernel::Best << 40009;
+    }
+
+    // Random taps and full-scale random input against the double-precision
+    // sum (every output, or an even spread of them for long filters).
+    void matchesReference()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(int, length);
+        FirOptions options;
+        if (!fetchOptions(options))
+            QSKIP("this CPU lacks the kernel's instruction set");
+        const std::vector<double> taps = randomTaps(tapCount, unsigned(tapCount));
+        const std::vector<cf32> x = randomSignal(length, 7);
+        const std::vector<cf32> y = filtered(taps, options, x);
+        const std::ptrdiff_t stride = std::max<std::ptrdiff_t>(1, std::ptrdiff_t(tapCount) * length / 20000000);
+        const double allowed = tolerance(taps);
+        for (std::ptrdiff_t m = 0; m < length; m += stride) {
+            const cf32 want = referenceAt(taps, x, m);
+            const double diff = std::max(std::fabs(double(y[m].re) - want.re), std::fabs(double(y[m].im) - want.im));
+            if (diff > allowed)
+                QFAIL(qPrintable(QString("output %1 is off by %2 (allowed %3)").arg(m).arg(diff).arg(allowed)));
+        }
+    }
+
+    void callSplits_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        addOptionColumns();
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QVector<int>>("calls");
+        QTest::addColumn<bool>("exact");
+        const QVector<int> odd{1, 3, 5, 7, 11, 13, 2049, 1, 4093};
+        for (FirKernel k : kKernels) {
+            QTest::addRow("64 taps, direct %s, calls of 1", kernelName(k))
+                << 64 << FirMethod::Direct << k << 5000 << QVector<int>{1} << true;
+            QTest::addRow("64 taps, direct %s, odd calls", kernelName(k))
+                << 64 << FirMethod::Direct << k << 60000 << odd << true;
+        }
+        QTest::newRow("1 tap, odd calls") << 1 << FirMethod::Direct << FirKernel::Best << 30000 << odd << true;
+        QTest::newRow("127 taps, calls shorter than the delay line")
+            << 127 << FirMethod::Direct << FirKernel::Best << 30000 << QVector<int>{5, 100, 17} << true;
+        QTest::newRow("64 taps, direct, job blocks")
+            << 64 << FirMethod::Direct << FirKernel::Best << int(2 * kJobBlock + 1001) << QVector<int>{int(kJobBlock)}
+            << true;
+        QTest::newRow("1024 taps, fast, job blocks")
+            << 1024 << FirMethod::FastConvolution << FirKernel::Best << int(2 * kJobBlock + 1001)
+            << QVector<int>{int(kJobBlock)} << true;
+        QTest::newRow("65535 taps, fast, job blocks")
+            << 65535 << FirMethod::FastConvolution << FirKernel::Best << int(kJobBlock + 70001)
+            << QVector<int>{int(kJobBlock)} << true;
+        QTest::newRow("300 taps, fast, calls of 1")
+            << 300 << FirMethod::FastConvolution << FirKernel::Best << 3000 << QVector<int>{1} << false;
+        QTest::newRow("1024 taps, fast, odd calls")
+            << 1024 << FirMethod::FastConvolution << FirKernel::Best << 60000 << odd << false;
+        QTest::newRow("4097 taps, fast, calls shorter than the delay line")
+            << 4097 << FirMethod::FastConvolution << FirKernel::Best << 30000 << QVector<int>{5, 1000, 17} << false;
+    }
+
+    // The same input as one call and split into calls: bit-identical for the
+    // direct form and for job blocks, otherwise within rounding.
+    void callSplits()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(int, length);
+        QFETCH(QVector<int>, calls);
+        QFETCH(bool, exact);
+        FirOptions options;
+        if (!fetchOptions(options))
+            QSKIP("this CPU lacks the kernel's instruction set");
+        const std::vector<double> taps = randomTaps(tapCount, 3);
+        const std::vector<cf32> x = randomSignal(length, 11);
+        const std::vector<cf32> whole = filtered(taps, options, x);
+        const std::vector<cf32> split = filtered(taps, options, x, calls);
+        QVERIFY(exact ? sameBits(split, whole) : near(split, whole, tolerance(taps)));
+    }
+
+    void threadCounts_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        QTest::addColumn<FirMethod>("method");
+        QTest::addColumn<QVector<int>>("calls");
+        const QVector<int> uneven{99999, 300001, 12345, 400000};
+        QTest::newRow("16 taps, direct") << 16 << FirMethod::Direct << uneven;
+        QTest::newRow("64 taps, direct") << 64 << FirMethod::Direct << uneven;
+        QTest::newRow("1024 taps, fast") << 1024 << FirMethod::FastConvolution << uneven;
+        QTest::newRow("20000 taps, fast") << 20000 << FirMethod::FastConvolution << uneven;
+    }
+
+    // Splitting a call over worker threads does not change a bit, also when
+    // calls start inside a fast-convolution segment.
+    void threadCounts()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(FirMethod, method);
+        QFETCH(QVector<int>, calls);
+        const std::vector<double> taps = randomTaps(tapCount, 5);
+        const std::vector<cf32> x = randomSignal(1600000, 13);
+        const std::vector<cf32> single = filtered(taps, {method, FirKernel::Best, 1}, x, calls);
+        for (int threads : {2, 5, 16}) {
+            const std::vector<cf32> multi = filtered(taps, {method, FirKernel::Best, threads}, x, calls);
+            QVERIFY2(sameBits(multi, single), qPrintable(QString("%1 threads").arg(threads)));
+        }
+    }
+
+    void delayLine_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        QTest::addColumn<FirMethod>("method");
+        QTest::addColumn<int>("callSize");
+        QTest::addColumn<int>("impulseAt");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("3 taps, impulse last in its call") << 3 << FirMethod::Direct << 10 << 9 << 0.0;
+        QTest::newRow("64 taps, calls of 5") << 64 << FirMethod::Direct << 5 << 12 << 0.0;
+        QTest::newRow("64 taps, calls of 1000") << 64 << FirMethod::Direct << 1000 << 990 << 0.0;
+        QTest::newRow("1000 taps, fast, calls of 333") << 1000 << FirMethod::FastConvolution << 333 << 300 << 1e-4;
+        QTest::newRow("5000 taps, fast, calls of 4096") << 5000 << FirMethod::FastConvolution << 4096 << 4095 << 1e-4;
+    }
+
+    // An impulse's response continues into the following calls: the taps
+    // appear in order after it, whichever call each output falls into.
+    void delayLine()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(FirMethod, method);
+        QFETCH(int, callSize);
+        QFETCH(int, impulseAt);
+        QFETCH(double, tolerance);
+        std::vector<double> taps(static_cast<std::size_t>(tapCount));
+        for (int k = 0; k < tapCount; ++k)
+            taps[std::size_t(k)] = 1.0 - double(k) / tapCount;
+        const int length = impulseAt + tapCount + 2 * callSize;
+        std::vector<cf32> x(static_cast<std::size_t>(length), cf32{0, 0});
+        x[std::size_t(impulseAt)] = {1, -2};
+        const std::vector<cf32> y = filtered(taps, {method, FirKernel::Best, 0}, x, {callSize});
+        for (int m = 0; m < length; ++m) {
+            const int k = m - impulseAt;
+            const double h = (k >= 0 && k < tapCount) ? float(taps[std::size_t(k)]) : 0.0;
+            const double diff = std::max(std::fabs(y[std::size_t(m)].re - h), std::fabs(y[std::size_t(m)].im + 2 * h));
+            if (diff > tolerance)
+                QFAIL(qPrintable(QString("output %1 is off by %2").arg(m).arg(diff)));
+        }
+    }
+
+    void nonPositiveCount_data()
+    {
+        QTest::addColumn<FirMethod>("method");
+        QTest::newRow("direct") << FirMethod::Direct;
+        QTest::newRow("fast") << FirMethod::FastConvolution;
+    }
+
+    // Calls with count 0 or less leave the buffer and the delay line alone.
+    void nonPositiveCount()
+    {
+        QFETCH(FirMethod, method);
+        const std::vector<double> taps = randomTaps(200, 17);
+        const std::vector<cf32> x = randomSignal(5000, 19);
+        const std::vector<cf32> plain = filtered(taps, {method, FirKernel::Best, 0}, x, {1000});
+
+        FirFilter filter(taps, {method, FirKernel::Best, 0});
+        std::vector<cf32> y = x;
+        for (std::size_t at = 0; at < y.size(); at += 1000) {
+            const std::vector<cf32> before = y;
+            filter.filterInPlace(y.data() + at, 0);
+            filter.filterInPlace(y.data() + at, -7);
+            QVERIFY(sameBits(y, before));
+            filter.filterInPlace(y.data() + at, 1000);
+        }
+        QVERIFY(sameBits(y, plain));
+    }
+
+    void automaticMethod_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        QTest::addColumn<FirMethod>("expected");
+        QTest::newRow("1 tap") << 1 << FirMethod::Direct;
+        QTest::newRow("below the switch") << engine::kFirFastConvolutionMinTaps - 1 << FirMethod::Direct;
+        QTest::newRow("at the switch") << engine::kFirFastConvolutionMinTaps << FirMethod::FastConvolution;
+        QTest::newRow("65535 taps") << 65535 << FirMethod::FastConvolution;
+    }
+
+    void automaticMethod()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(FirMethod, expected);
+        const FirFilter filter(std::vector<double>(std::size_t(tapCount), 0.5));
+        QCOMPARE(filter.method(), expected);
+        QCOMPARE(filter.tapCount(), tapCount);
+    }
+
+    void badTapCountsRefused_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        QTest::newRow("none") << 0;
+        QTest::newRow("65536") << 65536;
+    }
+
+    void badTapCountsRefused()
+    {
+        QFETCH(int, tapCount);
+        QVERIFY_EXCEPTION_THROWN(FirFilter(std::vector<double>(std::size_t(tapCount), 1.0)), std::invalid_argument);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFir)
+#include "tst_fir.moc"
