@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -272,16 +271,14 @@ void volk_firDirect(benchmark::State &state)
 #ifdef QX_HAVE_FIR
 void ours_fir(benchmark::State &state)
 {
-    const int taps = int(state.range(0));
-    engine::FirFilter filter(lowpassTaps(taps));
+    const std::vector<float> h = lowpassTaps(int(state.range(0)));
+    engine::FirFilter filter(std::vector<double>(h.begin(), h.end()));
+    // The taps sum to about 1, so filtering the block over and over keeps its size.
     auto in = randomFloats(kValues, 1000.0f);
-    AlignedBuffer<cf32> block(kSamples);
+    auto *block = reinterpret_cast<cf32 *>(in.data());
     for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(block.data(), in.data(), sizeof(cf32) * kSamples);
-        state.ResumeTiming();
-        filter.filterInPlace(block.data(), kSamples);
-        benchmark::DoNotOptimize(block.data());
+        filter.filterInPlace(block, kSamples);
+        benchmark::DoNotOptimize(block);
     }
     setItems(state, kSamples);
 }
@@ -344,9 +341,10 @@ BENCHMARK(volk_scale);
 BENCHMARK(ours_generateTone);
 BENCHMARK(ours_frequencyShift);
 BENCHMARK(volk_rotator);
-BENCHMARK(volk_firDirect)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+// Wall time: our filter spreads a call over threads.
+BENCHMARK(volk_firDirect)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef QX_HAVE_FIR
-BENCHMARK(ours_fir)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(ours_fir)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(ours_expandBits);
 BENCHMARK(ours_compactBits);

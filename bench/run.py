@@ -298,7 +298,7 @@ def run_kernels(bench_bin):
     rates = {}
     for b in json.loads(r.stdout)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            rates[b["run_name"]] = b["items_per_second"]
+            rates[b["run_name"].replace("/real_time", "")] = b["items_per_second"]
     return rates
 
 

@@ -19,6 +19,23 @@ QX_AVX2 std::ptrdiff_t addSaturateAvx2(const int16_t *a, const int16_t *b, int16
     }
     return k;
 }
+
+// Eight samples at a time: a byte shuffle gathers each 128-bit lane's I
+// values in its low half and Q values in its high half, a 64-bit permute
+// puts the I halves first. Gives the number of samples done.
+QX_AVX2 std::ptrdiff_t splitComplexAvx2(const int16_t *iq, int16_t *re, int16_t *im, std::ptrdiff_t samples)
+{
+    const __m256i gather = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
+                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    std::ptrdiff_t k = 0;
+    for (; k + 8 <= samples; k += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(iq + 2 * k));
+        const __m256i split = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, gather), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(re + k), _mm256_castsi256_si128(split));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(im + k), _mm256_extracti128_si256(split, 1));
+    }
+    return k;
+}
 #endif
 
 } // namespace
@@ -40,7 +57,12 @@ void addSaturate(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_
 
 void splitComplex(const int16_t *iq, int16_t *re, int16_t *im, std::ptrdiff_t samples)
 {
-    for (std::ptrdiff_t k = 0; k < samples; ++k) {
+    std::ptrdiff_t k = 0;
+#ifdef QX_HAVE_AVX2_PATH
+    if (cpuHasAvx2())
+        k = splitComplexAvx2(iq, re, im, samples);
+#endif
+    for (; k < samples; ++k) {
         re[k] = iq[2 * k];
         im[k] = iq[2 * k + 1];
     }
