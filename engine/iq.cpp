@@ -32,18 +32,21 @@ QX_AVX2 std::ptrdiff_t truncateAvx2(const float *src, unsigned char *bytes, std:
     return i;
 }
 
-// invertIqBlock on eight samples at a time: between the two conversions the
-// sign bit of every second float (Q, the upper half of each sample's 64 bits)
-// is flipped, as invertBlock does. Gives the number of samples done.
+// invertIqBlock on sixteen samples at a time. For values that come from
+// int16 the three steps are integer ones: the conversion is exact, the sign
+// flip negates exactly, and truncating the integral result gives it back,
+// saturated. So I stays and Q becomes -Q, with -(-32768) saturating to
+// 32767: a saturating subtraction from zero in the Q lanes. Gives the
+// number of samples done.
 QX_AVX2 std::ptrdiff_t invertIqAvx2(unsigned char *bytes, std::ptrdiff_t samples)
 {
-    const __m256 qSign = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000u)));
+    const __m256i zero = _mm256_setzero_si256();
     std::ptrdiff_t k = 0;
     for (; k + 8 <= samples; k += 8) {
-        unsigned char *p = bytes + kSampleBytes * k;
-        const __m256 low = _mm256_xor_ps(avx2::loadInt16(p), qSign);
-        const __m256 high = _mm256_xor_ps(avx2::loadInt16(p + 16), qSign);
-        avx2::storeInt16(p, avx2::truncate(low), avx2::truncate(high));
+        auto *p = reinterpret_cast<__m256i *>(bytes + kSampleBytes * k);
+        const __m256i v = _mm256_loadu_si256(p);
+        // Blend mask 0xAA: the odd 16-bit lanes of each half, the Q values.
+        _mm256_storeu_si256(p, _mm256_blend_epi16(v, _mm256_subs_epi16(zero, v), 0xAA));
     }
     return k;
 }

@@ -1,29 +1,48 @@
 #include "engine/oscillator.h"
 
+#include "engine/aligned.h"
+#include "engine/simd.h"
+#include "engine/tasks.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace engine {
 
+namespace {
+
+// Written so that NaN arguments are refused as well.
+bool toneAccepts(int count, float magnitude, float freq, float phase)
+{
+    return magnitude > 0.0f && freq >= 0.0f && freq < 1.0f && phase >= 0.0f && double(phase) < kTwoPi
+           && count >= 1;
+}
+
+// The phase a tone of `count` values leaves for the next call: the phase of
+// value `count`, reduced into [0, 2*pi) before it is rounded to single
+// precision; a rounding that lands on 2*pi gives 0.
+float phaseAfter(int count, float freq, float phase)
+{
+    double s = (double(count) * kTwoPi) * double(freq) + double(phase);
+    s = s - std::floor(s * 0.15915494309189535) * kTwoPi;
+    const float next = float(s);
+    return (next < 0.0f || double(next) >= kTwoPi) ? 0.0f : next;
+}
+
+} // namespace
+
 bool generateTone(cf32 *dst, int count, float magnitude, float freq, float &phase)
 {
-    // Written so that NaN arguments are refused as well.
-    if (!(magnitude > 0.0f) || !(freq >= 0.0f && freq < 1.0f)
-        || !(phase >= 0.0f && double(phase) < kTwoPi) || count < 1 || !dst)
+    if (!toneAccepts(count, magnitude, freq, phase) || !dst)
         return false;
 
     const double m = magnitude;
-    const double f = freq;
     const double phi = phase;
+    phase = phaseAfter(count, freq, phase);
 
-    // The phase of the next call, reduced into [0, 2*pi) before it is rounded
-    // to single precision; a rounding that lands on 2*pi gives 0.
-    double s = (double(count) * kTwoPi) * f + phi;
-    s = s - std::floor(s * 0.15915494309189535) * kTwoPi;
-    const float next = float(s);
-    phase = (next < 0.0f || double(next) >= kTwoPi) ? 0.0f : next;
-
-    const double w = kTwoPi * f;
+    const double w = kTwoPi * double(freq);
     const double c = 2.0 * std::cos(w);
     double re0 = m * std::cos(phi);
     double im0 = m * std::sin(phi);
@@ -70,22 +89,149 @@ float relativeFrequency(int freq, int sampleRate)
     return float(double(near) / double(sampleRate));
 }
 
-FrequencyShifter::FrequencyShifter(float r, int maxSamples)
-    : r_(r), oscillator_(std::size_t(std::max(maxSamples, 0)))
+namespace {
+
+bool sameBits(float a, float b)
 {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The factors exp(-j*2*pi*r*k) of one block, k = 0 .. count-1, from `phase`:
+// for r > 0 the conjugate of the tone at r, otherwise the tone at -r itself
+// (r = 0 passes -0.0, which the generator takes as 0); zeros where the
+// generator refuses.
+void generateFactors(cf32 *dst, int count, float r, float phase)
+{
+    if (!generateTone(dst, count, 1.0f, r > 0.0f ? r : -r, phase))
+        std::fill(dst, dst + count, cf32{0.0f, 0.0f});
+    else if (r > 0.0f)
+        invertBlock(dst, count);
+}
+
+// The phase generateFactors leaves after `count` values (unchanged where the
+// generator refuses).
+float phaseAfterFactors(int count, float r, float phase)
+{
+    const float freq = r > 0.0f ? r : -r;
+    return toneAccepts(count, 1.0f, freq, phase) ? phaseAfter(count, freq, phase) : phase;
+}
+
+#ifdef QX_HAVE_AVX2_PATH
+// multiplyComplex between the two conversions, on four samples: with the
+// factor's real part doubled into both lanes of a sample and its imaginary
+// part likewise, and the sample's halves swapped, one multiply gives
+// (t.re * x.re, t.re * x.im), another (t.im * x.im, t.im * x.re), and the
+// alternating subtract/add the product's two parts, each step rounded as in
+// the plain loop.
+QX_AVX2 inline __m256i mixFour(const unsigned char *bytes, const cf32 *factors)
+{
+    const __m256 x = avx2::loadInt16(bytes);
+    const __m256 t = _mm256_loadu_ps(&factors->re);
+    const __m256 a = _mm256_mul_ps(_mm256_moveldup_ps(t), x);
+    const __m256 b = _mm256_mul_ps(_mm256_movehdup_ps(t), _mm256_permute_ps(x, 0xB1));
+    // Finite and far below 2^31: |x| <= 32768 and the oscillator stays near
+    // the unit circle.
+    return avx2::truncateBounded(_mm256_addsub_ps(a, b));
+}
+
+// Eight samples at a time; gives the number of samples done.
+QX_AVX2 std::ptrdiff_t mixIqAvx2(unsigned char *bytes, const cf32 *factors, std::ptrdiff_t samples)
+{
+    std::ptrdiff_t k = 0;
+    for (; k + 8 <= samples; k += 8) {
+        unsigned char *p = bytes + kSampleBytes * k;
+        avx2::storeInt16(p, mixFour(p, factors + k), mixFour(p + 16, factors + k + 4));
+    }
+    return k;
+}
+#endif
+
+} // namespace
+
+// The oscillators of the current block and of the blocks ahead, used in turn.
+struct FrequencyShifter::Lookahead {
+    struct Slot {
+        AlignedBuffer<cf32> factors;
+        float phase = 0.0f;        // the phase its factors start at
+        std::future<void> queued;  // valid from queueing until the block takes it
+    };
+
+    Lookahead(int slotCount, int maxSamples) : slots(std::size_t(slotCount)), threads(slotCount - 1)
+    {
+        for (Slot &slot : slots)
+            slot.factors.resize(std::size_t(maxSamples));
+    }
+
+    std::vector<Slot> slots;
+    std::size_t current = 0;
+    TaskThreads threads; // destroyed first: no task outlives the slots
+};
+
+FrequencyShifter::FrequencyShifter(float r, int maxSamples) : r_(r), maxSamples_(std::max(maxSamples, 1))
+{
+    constexpr std::size_t kAheadBytes = 16 * 1048576;
+    constexpr std::size_t kMostAhead = 4;
+    const std::size_t ahead = std::min(kMostAhead, kAheadBytes / (sizeof(cf32) * std::size_t(maxSamples_)));
+    ahead_ = std::make_unique<Lookahead>(int(1 + ahead), maxSamples_);
+}
+
+FrequencyShifter::~FrequencyShifter() = default;
+
+const cf32 *FrequencyShifter::oscillator(int count)
+{
+    std::vector<Lookahead::Slot> &slots = ahead_->slots;
+    Lookahead::Slot &slot = slots[ahead_->current];
+    const bool queued = slot.queued.valid();
+    if (queued)
+        slot.queued.get();
+    if (!queued || !sameBits(slot.phase, phase_))
+        generateFactors(slot.factors.data(), count, r_, phase_);
+    phase_ = phaseAfterFactors(count, r_, phase_);
+
+    // The blocks ahead, each from the phase a full block before it leaves;
+    // those already queued from that phase stay.
+    float phase = phase_;
+    for (std::size_t i = 1; i < slots.size(); ++i) {
+        Lookahead::Slot &next = slots[(ahead_->current + i) % slots.size()];
+        if (!next.queued.valid() || !sameBits(next.phase, phase)) {
+            if (next.queued.valid())
+                next.queued.get();
+            next.phase = phase;
+            cf32 *dst = next.factors.data();
+            const int n = maxSamples_;
+            const float r = r_;
+            next.queued = ahead_->threads.run([dst, n, r, phase] { generateFactors(dst, n, r, phase); });
+        }
+        phase = phaseAfterFactors(maxSamples_, r_, phase);
+    }
+    ahead_->current = (ahead_->current + 1) % slots.size();
+    return slot.factors.data();
 }
 
 void FrequencyShifter::shift(cf32 *samples, int count)
 {
     if (count < 1)
         return;
-    // exp(-j*2*pi*r*k): for r > 0 the conjugate of the tone at r, otherwise the
-    // tone at -r itself (r = 0 passes -0.0, which the generator takes as 0).
-    if (!generateTone(oscillator_.data(), count, 1.0f, r_ > 0.0f ? r_ : -r_, phase_))
-        std::fill(oscillator_.data(), oscillator_.data() + count, cf32{0.0f, 0.0f});
-    else if (r_ > 0.0f)
-        invertBlock(oscillator_.data(), count);
-    multiplyComplex(samples, oscillator_.data(), count);
+    multiplyComplex(samples, oscillator(count), count);
+}
+
+void FrequencyShifter::shiftIq(void *bytes, int count)
+{
+    if (count < 1)
+        return;
+    const cf32 *factors = oscillator(count);
+    auto *p = static_cast<unsigned char *>(bytes);
+    std::ptrdiff_t done = 0;
+#ifdef QX_HAVE_AVX2_PATH
+    if (cpuHasAvx2())
+        done = mixIqAvx2(p, factors, count);
+#endif
+    inFloatRuns(
+        p + kSampleBytes * done, 2 * (count - done),
+        [&](float *values, std::ptrdiff_t first, std::ptrdiff_t n) {
+            multiplyComplex(reinterpret_cast<cf32 *>(values), factors + done + first / 2, int(n / 2));
+        },
+        floatToInt16Truncate);
 }
 
 } // namespace engine

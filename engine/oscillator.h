@@ -1,8 +1,9 @@
 // Complex oscillator and frequency shift of complex sample blocks.
 #pragma once
 
-#include "engine/aligned.h"
 #include "engine/iq.h"
+
+#include <memory>
 
 namespace engine {
 
@@ -33,22 +34,42 @@ float relativeFrequency(int freq, int sampleRate);
 
 // Moves the spectrum of a run of blocks down by r cycles per sample: sample K
 // of the run, counted over all blocks, becomes x[K] * exp(-j*2*pi*r*K). The
-// oscillator's phase runs on from block to block; its buffer is allocated once.
+// oscillator's phase runs on from block to block: each block's oscillator is
+// generateTone's from the phase the block before left.
+//
+// While one block is worked on, the oscillators of the next blocks are
+// generated ahead on worker threads, on the assumption that blocks are full
+// (maxSamples); a block that starts at another phase than assumed has its
+// oscillator generated when it comes. Each value is the same either way. The
+// blocks ahead take at most 16 MiB; with larger blocks nothing is generated
+// ahead.
 class FrequencyShifter
 {
 public:
     // r in (-1, 1); blocks of up to maxSamples samples.
     FrequencyShifter(float r, int maxSamples);
+    ~FrequencyShifter();
+    FrequencyShifter(const FrequencyShifter &) = delete;
+    FrequencyShifter &operator=(const FrequencyShifter &) = delete;
 
     // Shifts the first `count` samples (count <= maxSamples) in place.
     void shift(cf32 *samples, int count);
+    // The same on `count` IQ samples as read from a file, in place: for each
+    // sample exactly int16ToFloat, shift and truncateToInt16 in turn, done in
+    // the processor's registers without a float block.
+    void shiftIq(void *bytes, int count);
 
     float phase() const { return phase_; }
 
 private:
+    struct Lookahead;
+    // The oscillator of the next block of `count` samples; advances the phase.
+    const cf32 *oscillator(int count);
+
     float r_;
+    int maxSamples_;
     float phase_ = 0.0f;
-    AlignedBuffer<cf32> oscillator_;
+    std::unique_ptr<Lookahead> ahead_;
 };
 
 } // namespace engine

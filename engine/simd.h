@@ -66,8 +66,16 @@ QX_AVX2 inline __m256i truncate(__m256 v)
     return _mm256_cvttps_epi32(v);
 }
 
-// Sixteen int32 lanes already in the int16 range (so the pack's own
-// saturation never acts) stored as int16, low then high (32 bytes at any address).
+// The same for floats known to be finite and below 2^31 in magnitude, stored
+// by storeInt16: truncated to int32 here, the pack's saturation there gives
+// what clamping first would.
+QX_AVX2 inline __m256i truncateBounded(__m256 v)
+{
+    return _mm256_cvttps_epi32(v);
+}
+
+// Sixteen int32 lanes stored as int16 with saturation, low then high (32
+// bytes at any address).
 QX_AVX2 inline void storeInt16(unsigned char *bytes, __m256i low, __m256i high)
 {
     // The pack works within 128-bit lanes: the permute puts the quarters in order.

@@ -71,11 +71,12 @@ qint64 Job::read(QFile &input, char *buffer, qint64 max)
 
 bool Job::write(QFile &output, const char *data, qint64 count)
 {
-    // Large blocks go out in pieces: a single write of several MiB lets the
-    // kernel put it into large page-cache folios, whose first use can make the
-    // write many times slower (seen in virtual machines); 1 MiB pieces keep
-    // every write as fast as a copy through a small buffer.
-    constexpr qint64 kPiece = 1048576;
+    // Blocks go out in pieces of 256 KiB. A larger write lets the kernel put
+    // it into large page-cache folios, taken from free memory that a virtual
+    // machine may have handed back to its host; their first use then makes
+    // the write many times slower (1 GiB in 1 MiB writes: 3 s instead of 0.4 s
+    // on the build machines). Smaller pieces cost nothing measurable.
+    constexpr qint64 kPiece = 262144;
     for (qint64 done = 0; done < count;) {
         const qint64 n = std::min(kPiece, count - done);
         if (output.write(data + done, n) != n)

@@ -260,6 +260,69 @@ private slots:
         QCOMPARE(std::memcmp(x.data(), before.data(), x.size() * sizeof(cf32)), 0);
         QCOMPARE_EXACT(shifter.phase(), 0.0f);
     }
+
+    // Both shifts equal the definition worked out block by block here
+    // (generateTone from the phase the block before left, conjugated for
+    // r > 0, multiplyComplex, truncation), over every int16 value in I and in
+    // Q, for blocks of which some are short: the oscillators generated ahead
+    // for full blocks then start at another phase and must not be used. A
+    // shifter whose blocks are too large to generate ahead gives the same.
+    void shiftEqualsDefinition_data()
+    {
+        QTest::addColumn<float>("r");
+        QTest::addColumn<int>("maxSamples");
+        QTest::addColumn<std::vector<int>>("blocks");
+        const std::vector<int> full{20000, 20000, 20000, 20000};
+        const std::vector<int> uneven{20000, 19999, 20000, 1, 20000, 3, 20000, 997};
+        QTest::newRow("r 0.1234567, full blocks") << 0.1234567f << 20000 << full;
+        QTest::newRow("r 0.1234567, short blocks") << 0.1234567f << 20000 << uneven;
+        QTest::newRow("r -0.3, short blocks") << -0.3f << 20000 << uneven;
+        QTest::newRow("r 0.5 (values at +-1)") << 0.5f << 20000 << uneven;
+        QTest::newRow("r 0") << 0.0f << 20000 << full;
+        QTest::newRow("r 1e-6, nothing ahead") << 1e-6f << (1 << 22) << uneven;
+    }
+
+    void shiftEqualsDefinition()
+    {
+        QFETCH(float, r);
+        QFETCH(int, maxSamples);
+        QFETCH(std::vector<int>, blocks);
+        int total = 0;
+        for (int n : blocks)
+            total += n;
+        std::vector<int16_t> values(2 * std::size_t(total));
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k] = int16_t(k / 2 + (k % 2) * 12345); // every value, in I and in Q
+        std::vector<int16_t> expected = values;
+        std::vector<int16_t> viaFloats = values;
+        std::vector<int16_t> onBytes = values;
+
+        engine::FrequencyShifter floatShifter(r, maxSamples);
+        engine::FrequencyShifter byteShifter(r, maxSamples);
+        std::vector<cf32> samples(20000);
+        std::vector<cf32> tone(20000);
+        float phase = 0.0f;
+        int at = 0;
+        for (int n : blocks) {
+            engine::int16ToFloat(expected.data() + 2 * at, &samples[0].re, 2 * n);
+            QVERIFY(engine::generateTone(tone.data(), n, 1.0f, std::fabs(r), phase));
+            if (r > 0.0f)
+                engine::invertBlock(tone.data(), n);
+            engine::multiplyComplex(samples.data(), tone.data(), n);
+            engine::truncateToInt16(samples.data(), n, expected.data() + 2 * at);
+
+            engine::int16ToFloat(viaFloats.data() + 2 * at, &samples[0].re, 2 * n);
+            floatShifter.shift(samples.data(), n);
+            engine::truncateToInt16(samples.data(), n, viaFloats.data() + 2 * at);
+
+            byteShifter.shiftIq(onBytes.data() + 2 * at, n);
+            at += n;
+        }
+        QVERIFY(viaFloats == expected);
+        QVERIFY(onBytes == expected);
+        QCOMPARE_EXACT(floatShifter.phase(), phase);
+        QCOMPARE_EXACT(byteShifter.phase(), phase);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOscillator)

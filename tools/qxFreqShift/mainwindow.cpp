@@ -86,8 +86,6 @@ void MainWindow::runJob(QFile &input)
     engine::FrequencyShifter shifter(engine::relativeFrequency(freq, sampleRate),
                                      block / engine::kSampleBytes);
     input.seek(seek);
-    job.forEachSampleBlock(input, output, block, [&](engine::cf32 *samples, int count) {
-        shifter.shift(samples, count);
-    });
+    job.forEachIqBlock(input, output, block, [&](char *bytes, int samples) { shifter.shiftIq(bytes, samples); });
     job.finish({&output, &input}, trMain("Completed"));
 }

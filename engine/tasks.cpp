@@ -1,0 +1,54 @@
+#include "engine/tasks.h"
+
+namespace engine {
+
+TaskThreads::TaskThreads(int count)
+{
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+TaskThreads::~TaskThreads()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+std::future<void> TaskThreads::run(std::function<void()> task)
+{
+    std::packaged_task<void()> packaged(std::move(task));
+    std::future<void> done = packaged.get_future();
+    if (threads_.empty()) {
+        packaged();
+        return done;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(packaged));
+    }
+    wake_.notify_one();
+    return done;
+}
+
+void TaskThreads::work()
+{
+    for (;;) {
+        std::packaged_task<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return; // stopping, and nothing left to do
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
+} // namespace engine
