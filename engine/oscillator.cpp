@@ -169,8 +169,10 @@ struct FrequencyShifter::Lookahead {
 
 FrequencyShifter::FrequencyShifter(float r, int maxSamples) : r_(r), maxSamples_(std::max(maxSamples, 1))
 {
+    // Three blocks ahead keep up with the loop; more only push the oscillators
+    // the loop reads out of the processor's cache.
     constexpr std::size_t kAheadBytes = 16 * 1048576;
-    constexpr std::size_t kMostAhead = 4;
+    constexpr std::size_t kMostAhead = 3;
     const std::size_t ahead = std::min(kMostAhead, kAheadBytes / (sizeof(cf32) * std::size_t(maxSamples_)));
     ahead_ = std::make_unique<Lookahead>(int(1 + ahead), maxSamples_);
 }
