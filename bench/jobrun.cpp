@@ -9,6 +9,10 @@
 // the peak being the larger of the program's and its child processes' (SoX);
 // exits 1 unless the job ended with its normal end message.
 //
+//   jobrun_<program> --hidden [objectName=value]...
+//
+// The same with the window never shown, so that nothing is painted.
+//
 //   jobrun_<program> --block-steps N
 //
 // Prints the seconds of N calls of the job's per-block step ("block: N" in the
@@ -76,8 +80,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     MainWindow window(nullptr, {});
-    window.show(); // painted as on a screen: status updates cost what they cost a user
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // Shown, the window is painted as on a screen: status updates cost what
+    // they cost a user. Hidden, nothing is painted.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--hidden"))
+        arguments.removeFirst();
+    else
+        window.show();
 
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--block-steps")) {
         const int steps = arguments[1].toInt();

@@ -101,39 +101,54 @@ void volk_floatToInt16(benchmark::State &state)
     setItems(state, kValues);
 }
 
-void ours_floatToInt16Round(benchmark::State &state)
+// ---- the IQ programs' block kernels, on the bytes of a block, beside the
+// same work done with VOLK (to floats, the operation, back to int16) ----
+
+void ours_invertIqBlock(benchmark::State &state)
 {
-    auto in = randomFloats(kValues, 40000.0f);
-    AlignedBuffer<int16_t> out(kValues);
+    auto block = randomValues(kValues);
     for (auto _ : state) {
-        engine::floatToInt16Round(in.data(), out.data(), kValues);
-        benchmark::DoNotOptimize(out.data());
+        engine::invertIqBlock(block.data(), kSamples);
+        benchmark::DoNotOptimize(block.data());
+    }
+    setItems(state, kSamples);
+}
+
+void volk_invertIq(benchmark::State &state)
+{
+    auto block = randomValues(kValues);
+    AlignedBuffer<float> values(kValues);
+    auto *samples = reinterpret_cast<lv_32fc_t *>(values.data());
+    for (auto _ : state) {
+        volk_16i_s32f_convert_32f(values.data(), block.data(), 1.0f, kValues);
+        volk_32fc_conjugate_32fc(samples, samples, kSamples);
+        volk_32f_s32f_convert_16i(block.data(), values.data(), 1.0f, kValues);
+        benchmark::DoNotOptimize(block.data());
+    }
+    setItems(state, kSamples);
+}
+
+void ours_scaleInt16(benchmark::State &state)
+{
+    auto block = randomValues(kValues);
+    for (auto _ : state) {
+        engine::scaleInt16(block.data(), kValues, 1.0f);
+        benchmark::DoNotOptimize(block.data());
     }
     setItems(state, kValues);
 }
 
-// ---- per-program block kernels ----
-
-void ours_invertBlock(benchmark::State &state)
+void volk_scaleInt16(benchmark::State &state)
 {
-    auto in = randomFloats(kValues, 1000.0f);
-    auto *samples = reinterpret_cast<cf32 *>(in.data());
+    auto block = randomValues(kValues);
+    AlignedBuffer<float> values(kValues);
     for (auto _ : state) {
-        engine::invertBlock(samples, kSamples);
-        benchmark::DoNotOptimize(samples);
+        volk_16i_s32f_convert_32f(values.data(), block.data(), 1.0f, kValues);
+        volk_32f_s32f_multiply_32f(values.data(), values.data(), 1.0f, kValues);
+        volk_32f_s32f_convert_16i(block.data(), values.data(), 1.0f, kValues);
+        benchmark::DoNotOptimize(block.data());
     }
-    setItems(state, kSamples);
-}
-
-void volk_conjugate(benchmark::State &state)
-{
-    auto in = randomFloats(kValues, 1000.0f);
-    auto *samples = reinterpret_cast<lv_32fc_t *>(in.data());
-    for (auto _ : state) {
-        volk_32fc_conjugate_32fc(samples, samples, kSamples);
-        benchmark::DoNotOptimize(samples);
-    }
-    setItems(state, kSamples);
+    setItems(state, kValues);
 }
 
 void ours_splitComplex(benchmark::State &state)
@@ -181,26 +196,6 @@ void ours_peakMagnitude(benchmark::State &state)
     setItems(state, kValues);
 }
 
-void ours_scaleBlock(benchmark::State &state)
-{
-    auto in = randomFloats(kValues, 1000.0f);
-    for (auto _ : state) {
-        engine::scaleBlock(in.data(), kValues, 1.0f);
-        benchmark::DoNotOptimize(in.data());
-    }
-    setItems(state, kValues);
-}
-
-void volk_scale(benchmark::State &state)
-{
-    auto in = randomFloats(kValues, 1000.0f);
-    for (auto _ : state) {
-        volk_32f_s32f_multiply_32f(in.data(), in.data(), 1.0f, kValues);
-        benchmark::DoNotOptimize(in.data());
-    }
-    setItems(state, kValues);
-}
-
 // ---- oscillator and mixer ----
 
 void ours_generateTone(benchmark::State &state)
@@ -214,26 +209,31 @@ void ours_generateTone(benchmark::State &state)
     setItems(state, kSamples);
 }
 
-void ours_frequencyShift(benchmark::State &state)
+// Block after block, as qxFreqShift does: the oscillators are generated ahead
+// on worker threads (so the wall clock counts).
+void ours_shiftIq(benchmark::State &state)
 {
-    auto in = randomFloats(kValues, 1000.0f);
+    auto block = randomValues(kValues);
     engine::FrequencyShifter shifter(0.1234567f, kSamples);
     for (auto _ : state) {
-        shifter.shift(reinterpret_cast<cf32 *>(in.data()), kSamples);
-        benchmark::DoNotOptimize(in.data());
+        shifter.shiftIq(block.data(), kSamples);
+        benchmark::DoNotOptimize(block.data());
     }
     setItems(state, kSamples);
 }
 
-void volk_rotator(benchmark::State &state)
+void volk_shiftIq(benchmark::State &state)
 {
-    auto in = randomFloats(kValues, 1000.0f);
-    auto *samples = reinterpret_cast<lv_32fc_t *>(in.data());
+    auto block = randomValues(kValues);
+    AlignedBuffer<float> values(kValues);
+    auto *samples = reinterpret_cast<lv_32fc_t *>(values.data());
     const lv_32fc_t increment = std::polar(1.0f, -6.2831853f * 0.1234567f);
     lv_32fc_t phase(1.0f, 0.0f);
     for (auto _ : state) {
+        volk_16i_s32f_convert_32f(values.data(), block.data(), 1.0f, kValues);
         volk_32fc_s32fc_x2_rotator_32fc(samples, samples, increment, &phase, kSamples);
-        benchmark::DoNotOptimize(samples);
+        volk_32f_s32f_convert_16i(block.data(), values.data(), 1.0f, kValues);
+        benchmark::DoNotOptimize(block.data());
     }
     setItems(state, kSamples);
 }
@@ -329,18 +329,17 @@ BENCHMARK(ours_int16ToFloat);
 BENCHMARK(volk_int16ToFloat);
 BENCHMARK(ours_floatToInt16Truncate);
 BENCHMARK(volk_floatToInt16);
-BENCHMARK(ours_floatToInt16Round);
-BENCHMARK(ours_invertBlock);
-BENCHMARK(volk_conjugate);
+BENCHMARK(ours_invertIqBlock);
+BENCHMARK(volk_invertIq);
+BENCHMARK(ours_scaleInt16);
+BENCHMARK(volk_scaleInt16);
 BENCHMARK(ours_splitComplex);
 BENCHMARK(volk_deinterleave);
 BENCHMARK(ours_addSaturate);
 BENCHMARK(ours_peakMagnitude);
-BENCHMARK(ours_scaleBlock);
-BENCHMARK(volk_scale);
 BENCHMARK(ours_generateTone);
-BENCHMARK(ours_frequencyShift);
-BENCHMARK(volk_rotator);
+BENCHMARK(ours_shiftIq)->UseRealTime();
+BENCHMARK(volk_shiftIq);
 // Wall time: our filter spreads a call over threads.
 BENCHMARK(volk_firDirect)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef QX_HAVE_FIR

@@ -45,11 +45,12 @@ class Program:
     speed goal is (reference, ratio): the job's speed at least ratio x the
     reference's (for "sox": the job's time at most ratio x SoX's)."""
 
-    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, blocks=None, peer=None):
+    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, blocks=None, peer=None, paints=True):
         self.name, self.data, self.fields = name, data, fields
         self.buffers, self.goal, self.inputs = buffers, goal, inputs
         self.blocks = blocks  # block size, for the per-block status cost
         self.peer = peer      # (label, command builder(input, output))
+        self.paints = paints  # shows status per block (not a child process's job)
 
 
 def seek0(extra=None):
@@ -80,7 +81,7 @@ def programs(sox):
         # buffers: the block's bytes plus its complex floats (8 bytes a sample) ...
         Program("qxMirror", "iq", seek0(), 3 * MiB, ("cat", 0.8)),
         Program("qxFreqShift", "iq", seek0({"lineEditSamplerate": "1000000", "lineEditFreq": "123456"}),
-                5 * MiB, ("cat", 0.7)),  # ... and the oscillator's block
+                9 * MiB, ("cat", 0.7)),  # ... and four oscillator blocks (one in use, three ahead)
         Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), 3 * MiB, ("cat", 0.45)),
         Program("qxCombine", "iq", lambda ins: {"lineEditFileName1": ins[0], "lineEditFileName2": ins[1]},
                 3 * MiB, ("cat", 0.8), inputs=2),  # two input blocks and the sum
@@ -92,7 +93,7 @@ def programs(sox):
                 fir_buffers, ("cat", 0.3)),
         Program("qxRateConv", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditSamplerateIn": SOX_RATES[0],
                                                  "lineEditSamplerateOut": SOX_RATES[1]},
-                0, ("sox", 1.03), peer=("sox", sox_command(sox))),
+                0, ("sox", 1.03), peer=("sox", sox_command(sox)), paints=False),
         # 100 MiB parts through the 10 MiB copy buffer
         Program("qxChunker", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditPartSize": "100",
                                                 "comboBoxSize": "2"}, 10 * MiB, ("cat", 0.8)),
@@ -190,8 +191,8 @@ def warm(paths):
                 pass
 
 
-def run_job(bench_bin, program, inputs):
-    args = [os.path.join(bench_bin, "jobrun_" + program.name)]
+def run_job(bench_bin, program, inputs, hidden=False):
+    args = [os.path.join(bench_bin, "jobrun_" + program.name)] + (["--hidden"] if hidden else [])
     args += ["%s=%s" % kv for kv in program.fields(inputs).items()]
     r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     parts = r.stdout.split(maxsplit=2)
@@ -215,12 +216,13 @@ def block_steps(bench_bin, program, steps=20000):
 
 
 def measure(program, data, bench_bin, rounds):
-    """Alternating rounds of cat, the peer (if any) and the job on the same input."""
+    """Alternating rounds of cat, the peer (if any), the job, and the job with
+    its window hidden (nothing painted), on the same input."""
     inputs = data.paths[program.data][:program.inputs]
     in_bytes = sum(os.path.getsize(p) for p in inputs)
     folder = Folder(data.folder)
     cat_out = os.path.join(data.folder, "cat.out")
-    times = {"cat": [], "job": [], "peer": [], "steps": []}
+    times = {"cat": [], "job": [], "peer": [], "hidden": [], "steps": []}
     peaks = []
     warm(inputs)
     for _ in range(rounds):
@@ -233,6 +235,9 @@ def measure(program, data, bench_bin, rounds):
         seconds, peak = run_job(bench_bin, program, inputs)
         times["job"].append(seconds)
         peaks.append(peak)
+        if program.paints:
+            folder.clean()
+            times["hidden"].append(run_job(bench_bin, program, inputs, hidden=True)[0])
         if program.blocks:
             times["steps"].append(block_steps(bench_bin, program))
     folder.clean()
@@ -264,15 +269,17 @@ def sparse_peaks(program, data, bench_bin):
 KERNEL_ROWS = [
     # (label, ours, peer label, peer benchmark, goal ratio or None)
     ("int16 -> float", "ours_int16ToFloat", "VOLK", "volk_int16ToFloat", None),
-    ("float -> int16 (truncating / VOLK rounds)", "ours_floatToInt16Truncate", "VOLK", "volk_floatToInt16", None),
-    ("float -> int16 rounding (qxLevel)", "ours_floatToInt16Round", "VOLK", "volk_floatToInt16", None),
-    ("spectrum inversion (qxMirror)", "ours_invertBlock", "VOLK conjugate", "volk_conjugate", None),
-    ("I/Q split (qxDeinterleave)", "ours_splitComplex", "VOLK", "volk_deinterleave", None),
+    ("float -> int16 (ours truncates, VOLK rounds)", "ours_floatToInt16Truncate", "VOLK", "volk_floatToInt16", None),
+    ("spectrum inversion on IQ bytes (qxMirror)", "ours_invertIqBlock", "VOLK convert+conjugate+convert",
+     "volk_invertIq", None),
+    ("level scaling on int16 (qxLevel)", "ours_scaleInt16", "VOLK convert+multiply+convert", "volk_scaleInt16",
+     None),
+    ("I/Q split (qxDeinterleave)", "ours_splitComplex", "VOLK deinterleave", "volk_deinterleave", None),
     ("saturating sum (qxCombine)", "ours_addSaturate", None, None, None),
     ("peak magnitude (qxLevel)", "ours_peakMagnitude", None, None, None),
-    ("scale (qxLevel)", "ours_scaleBlock", "VOLK", "volk_scale", None),
-    ("oscillator", "ours_generateTone", None, None, None),
-    ("frequency shift (oscillator x samples)", "ours_frequencyShift", "VOLK rotator", "volk_rotator", None),
+    ("oscillator, one thread", "ours_generateTone", None, None, None),
+    ("frequency shift on IQ bytes (qxFreqShift)", "ours_shiftIq", "VOLK convert+rotator+convert", "volk_shiftIq",
+     None),
     ("FIR 16 taps", "ours_fir/16", "VOLK direct FIR", "volk_firDirect/16", None),
     ("FIR 64 taps", "ours_fir/64", "VOLK direct FIR", "volk_firDirect/64", 2.0),
     ("FIR 256 taps", "ours_fir/256", "VOLK direct FIR", "volk_firDirect/256", None),
@@ -281,8 +288,8 @@ KERNEL_ROWS = [
     ("FIR 64 taps", "ours_fir/64", "scipy oaconvolve", "scipy/64", None),
     ("FIR 256 taps", "ours_fir/256", "scipy oaconvolve", "scipy/256", None),
     ("FIR 1024 taps", "ours_fir/1024", "scipy oaconvolve", "scipy/1024", 5.0),
-    ("bit text expand", "ours_expandBits", None, None, None),
-    ("bit text compact", "ours_compactBits", None, None, None),
+    ("bit text expand (bytes in)", "ours_expandBits", None, None, None),
+    ("bit text compact (bytes out)", "ours_compactBits", None, None, None),
     ("bit order reverse", "ours_reverseBits", None, None, None),
 ]
 
@@ -351,6 +358,7 @@ def job_rows(program, m, peaks):
     med = m["median"]
     rows = []
     ratio_cat = med["cat"] / med["job"]
+    hidden = "%.2f" % (med["cat"] / med["hidden"]) if "hidden" in med else ""
     mem_limit = program.buffers + 64 * MiB
     mem_ok = max(peaks + [m["peak"]]) <= mem_limit and abs(peaks[1] - peaks[0]) <= 2 * MiB
     memory = "%.1f / %.1f MiB (<= %.0f)" % (peaks[0] / MiB, peaks[1] / MiB, mem_limit / MiB)
@@ -359,29 +367,24 @@ def job_rows(program, m, peaks):
         goal = ">= %.2f x cat" % program.goal[1]
         result = verdict(ratio_cat >= program.goal[1])
     rows.append([program.name + " job", mb_s(m["bytes"], med["job"]), "cat " + mb_s(m["bytes"], med["cat"]),
-                 "%.2f" % ratio_cat, goal, result, memory, verdict(mem_ok)])
+                 "%.2f" % ratio_cat, goal, result, hidden, memory, verdict(mem_ok)])
     if program.peer:
         label = program.peer[0]
         if label == "sox":
             factor = med["job"] / med["peer"]
             rows.append([program.name + " wall time", "%.2f s" % med["job"], "SoX directly %.2f s" % med["peer"],
                          "%.3f" % factor, "<= %.2f x SoX" % program.goal[1],
-                         verdict(factor <= program.goal[1]), "", ""])
+                         verdict(factor <= program.goal[1]), "", "", ""])
         else:
             ratio = med["peer"] / med["job"]
             rows.append([program.name + " job", mb_s(m["bytes"], med["job"]),
                          "basenc " + mb_s(m["bytes"], med["peer"]), "%.2f" % ratio,
-                         ">= %.2f x basenc" % program.goal[1], verdict(ratio >= program.goal[1]), "", ""])
+                         ">= %.2f x basenc" % program.goal[1], verdict(ratio >= program.goal[1]),
+                         "%.2f" % (med["peer"] / med["hidden"]), "", ""])
     if program.blocks:
         blocks = -(-m["bytes"] // program.blocks)
-        steps = med["steps"] * blocks
         rows.append(["  status+events per block", "%.1f us x %d blocks" % (med["steps"] * 1e6, blocks),
-                     "= %.2f s of %.2f s" % (steps, med["job"]), "%.0f %%" % (100 * steps / med["job"]),
-                     "", "", "", ""])
-        if program.peer and med["job"] > steps:
-            rest = med["job"] - steps
-            rows.append(["  job less status+events", mb_s(m["bytes"], rest), program.peer[0],
-                         "%.2f" % (med["peer"] / rest), "(for comparison)", "", "", ""])
+                     "= %.2f s; job %.2f s" % (med["steps"] * blocks, med["job"]), "", "", "", "", "", ""])
     return rows
 
 
@@ -391,7 +394,7 @@ def kernel_table_rows(rates, fir_built):
         if ours.startswith("ours_fir") and not fir_built:
             if goal:
                 rows.append(["kernel " + label, "not built", peer_label + " " + fmt_rate(rates[peer]), "",
-                             ">= %.0f x %s" % (goal, peer_label), "n/a", "", ""])
+                             ">= %.0f x %s" % (goal, peer_label), "n/a", "", "", ""])
             continue
         if ours not in rates:
             continue
@@ -399,14 +402,15 @@ def kernel_table_rows(rates, fir_built):
             ratio = rates[ours] / rates[peer]
             rows.append(["kernel " + label, fmt_rate(rates[ours]), peer_label + " " + fmt_rate(rates[peer]),
                          "%.2f" % ratio, ">= %.0f x %s" % (goal, peer_label) if goal else "",
-                         verdict(ratio >= goal) if goal else "", "", ""])
+                         verdict(ratio >= goal) if goal else "", "", "", ""])
         else:
-            rows.append(["kernel " + label, fmt_rate(rates[ours]), "", "", "", "", "", ""])
+            rows.append(["kernel " + label, fmt_rate(rates[ours]), "", "", "", "", "", "", ""])
     return rows
 
 
 def print_table(rows):
-    head = ["what", "speed", "reference", "ratio", "goal", "result", "peak RSS 1x / 4x (limit)", "memory"]
+    head = ["what", "speed", "reference", "ratio", "goal", "result", "ratio, window hidden",
+            "peak RSS 1x / 4x (limit)", "memory"]
     widths = [max(len(str(r[i])) for r in [head] + rows) for i in range(len(head))]
     line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
     print(line(head))
@@ -432,7 +436,7 @@ def main():
     try:
         for program in selected:
             if not os.path.exists(os.path.join(bench_bin, "jobrun_" + program.name)):
-                rows.append([program.name + " job", "not built", "", "", "", "n/a", "", ""])
+                rows.append([program.name + " job", "not built", "", "", "", "n/a", "", "", ""])
                 notes.append("%s is not in this tree yet" % program.name)
                 continue
             print("bench: %s" % program.name, file=sys.stderr)
@@ -449,8 +453,10 @@ def main():
     print()
     print_table(rows)
     print()
-    print("Inputs: %d MiB random IQ (qxCombine: two of them), %d MiB random bytes for qxBitExpand, "
-          "their %d MiB bit text for qxBitCompact; medians of %d alternating rounds. Memory: peak "
+    print("Inputs: %d MiB random IQ (qxCombine: two of them, against cat of both), %d MiB random bytes "
+          "for qxBitExpand, their %d MiB bit text for qxBitCompact; medians of %d alternating rounds. "
+          "'Ratio, window hidden': the same job with its window never shown, so that the status of "
+          "each block is set but not painted (against basenc in the basenc rows). Memory: peak "
           "resident size on sparse inputs of that size and four times it, held to the job's block "
           "buffers + 64 MiB and to within 2 MiB of each other." % (
               args.size, args.size // 8, args.size, args.rounds))
