@@ -21,6 +21,17 @@ void truncatePlain(const float *src, unsigned char *bytes, std::ptrdiff_t count)
 }
 
 #ifdef QX_HAVE_AVX2_PATH
+// Sixteen values at a time; gives the number of values done.
+QX_AVX2 std::ptrdiff_t int16ToFloatAvx2(const unsigned char *bytes, float *dst, std::ptrdiff_t count)
+{
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm256_storeu_ps(dst + i, avx2::loadInt16(bytes + 2 * i));
+        _mm256_storeu_ps(dst + i + 8, avx2::loadInt16(bytes + 2 * i + 16));
+    }
+    return i;
+}
+
 // Sixteen values at a time; gives the number of values done, the caller
 // finishes the rest.
 QX_AVX2 std::ptrdiff_t truncateAvx2(const float *src, unsigned char *bytes, std::ptrdiff_t count)
@@ -65,7 +76,12 @@ int usableBlockSize(long long requested)
 void int16ToFloat(const void *src, float *dst, std::ptrdiff_t count)
 {
     const auto *bytes = static_cast<const unsigned char *>(src);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
+    std::ptrdiff_t i = 0;
+#ifdef QX_HAVE_AVX2_PATH
+    if (cpuHasAvx2())
+        i = int16ToFloatAvx2(bytes, dst, count);
+#endif
+    for (; i < count; ++i) {
         int16_t v;
         std::memcpy(&v, bytes + 2 * i, sizeof v);
         dst[i] = static_cast<float>(v);

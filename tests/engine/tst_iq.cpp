@@ -22,6 +22,7 @@ private slots:
         std::vector<int16_t> values;
         for (int v = -32768; v <= 32767; ++v)
             values.push_back(int16_t(v));
+        values.insert(values.end(), {-32768, 32767, -1, 0, 1, 12345, -12345}); // a tail after whole vectors
         std::vector<float> floats(values.size());
         engine::int16ToFloat(values.data(), floats.data(), std::ptrdiff_t(values.size()));
         for (std::size_t i = 0; i < values.size(); ++i)
