@@ -358,7 +358,7 @@ def job_rows(program, m, peaks):
     med = m["median"]
     rows = []
     ratio_cat = med["cat"] / med["job"]
-    hidden = "%.2f" % (med["cat"] / med["hidden"]) if "hidden" in med else ""
+    hidden = "%.3f" % (med["cat"] / med["hidden"]) if "hidden" in med else ""
     mem_limit = program.buffers + 64 * MiB
     mem_ok = max(peaks + [m["peak"]]) <= mem_limit and abs(peaks[1] - peaks[0]) <= 2 * MiB
     memory = "%.1f / %.1f MiB (<= %.0f)" % (peaks[0] / MiB, peaks[1] / MiB, mem_limit / MiB)
@@ -367,7 +367,7 @@ def job_rows(program, m, peaks):
         goal = ">= %.2f x cat" % program.goal[1]
         result = verdict(ratio_cat >= program.goal[1])
     rows.append([program.name + " job", mb_s(m["bytes"], med["job"]), "cat " + mb_s(m["bytes"], med["cat"]),
-                 "%.2f" % ratio_cat, goal, result, hidden, memory, verdict(mem_ok)])
+                 "%.3f" % ratio_cat, goal, result, hidden, memory, verdict(mem_ok)])
     if program.peer:
         label = program.peer[0]
         if label == "sox":
