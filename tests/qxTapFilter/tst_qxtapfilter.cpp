@@ -89,7 +89,8 @@ private slots:
         QTest::newRow("truncation toward zero") << "0.25,0.5 ,0.25" << QList<int>{-7, 7, -7, 7}
                                                 << QList<int>{-1, 1, -5, 5};
         // Numbers QString::toDouble reads, beyond what a filter can use: an
-        // infinite tap saturates by sign (and times 0 gives NaN), NaN gives 0.
+        // infinite tap saturates by sign (times a 0 sample it gives NaN, read
+        // as 0), NaN gives 0.
         QTest::newRow("inf,0") << "inf,0" << QList<int>{100, -100, 0, 5} << QList<int>{32767, -32768, 0, 32767};
         QTest::newRow("1e39 rounds to an infinite float") << "1e39,0" << QList<int>{100, -100, 0, 5}
                                                           << QList<int>{32767, -32768, 0, 32767};
