@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,10 @@ private slots:
         QTest::newRow("decimal comma") << "0,5" << Values{0, 5};
         QTest::newRow("bracketed list") << "[0.1, 0.2]" << Values{};
         QTest::newRow("from taps=[0.1, 0.2]") << " 0.2]" << Values{};
+        // QString::toDouble, unlike strtod, reads no number out of range and no hexadecimal.
+        QTest::newRow("out of range and hexadecimal skipped") << "1e400,0x10,-1e400,1e-400,1,2" << Values{1, 2};
+        QTest::newRow("infinities as toDouble reads them")
+            << "inf, -INF" << Values{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     }
 
     void parse()

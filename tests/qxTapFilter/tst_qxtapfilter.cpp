@@ -2,8 +2,10 @@
 // real taps (h, 0) with the worked examples, saturation, the output against
 // the filter in double precision across blocks, partial samples and empty
 // input, the coefficient checks and their order, the import through the
-// dialog from GNU Radio and MATLAB files, failures, the stop and the settings
-// (kept under the name qxLowpass).
+// dialog from GNU Radio and MATLAB files, failures and the faults every
+// program must survive, the stop and the settings (kept under the name
+// qxLowpass).
+#include "faultchecks.h"
 #include "firchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
@@ -46,6 +48,13 @@ const QString kGnuRadio = QStringLiteral("GNU Radio (*)");
 const QString kMatlab = QStringLiteral("MatLab fcf(*.fcf)");
 const QString kCannotBeLoaded = QStringLiteral("Filter coefficients cannot be loaded");
 
+// Two blocks and a bit, cut short during the second block.
+FaultJob filterJob()
+{
+    return singleInputJob("rec.iq", 2 * kFirBlockSize + 6, kFirBlockSize + 1000, "lineEditFileName",
+                          {{"textEditTaps", "0.5, 0.25,\n-0.125"}});
+}
+
 } // namespace
 
 class TestQxTapFilter : public QObject
@@ -53,6 +62,11 @@ class TestQxTapFilter : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(filterJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxLowpass"); }
+
     void cleanup() { settings().clear(); }
 
     void examples_data()
@@ -74,6 +88,13 @@ private slots:
         QTest::newRow("-1,0 saturates -32768") << "-1,0" << QList<int>{-32768, 5} << QList<int>{32767, -5};
         QTest::newRow("truncation toward zero") << "0.25,0.5 ,0.25" << QList<int>{-7, 7, -7, 7}
                                                 << QList<int>{-1, 1, -5, 5};
+        // Numbers QString::toDouble reads, beyond what a filter can use: an
+        // infinite tap saturates by sign (times a 0 sample it gives NaN, read
+        // as 0), NaN gives 0.
+        QTest::newRow("inf,0") << "inf,0" << QList<int>{100, -100, 0, 5} << QList<int>{32767, -32768, 0, 32767};
+        QTest::newRow("1e39 rounds to an infinite float") << "1e39,0" << QList<int>{100, -100, 0, 5}
+                                                          << QList<int>{32767, -32768, 0, 32767};
+        QTest::newRow("nan,1 gives zeros") << "nan,1" << QList<int>{100, -100, 0, 5} << QList<int>{0, 0, 0, 0};
     }
 
     void examples()
