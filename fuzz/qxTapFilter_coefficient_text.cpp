@@ -1,7 +1,6 @@
 // qxTapFilter's coefficient text under any typing: the list is refused
 // (empty) or holds 2 to 65535 values, never more than the pieces between
-// commas; a value is infinite or NaN only where the text spells "inf" or
-// "nan" (no overflow, no hexadecimal or other notation reads as a number);
+// commas; every value is finite as a float;
 // white space around the pieces and unreadable pieces change nothing; and
 // the values, written out again, read back as the same values.
 #include "coefficients.h"
@@ -18,11 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                text);
     FUZZ_CHECK(values.size() <= std::size_t(text.count(QLatin1Char(','))) + 1, text);
 
-    int notFinite = 0;
     for (double v : values)
-        notFinite += std::isfinite(v) ? 0 : 1;
-    const QString lower = text.toLower();
-    FUZZ_CHECK(notFinite <= lower.count(QLatin1String("inf")) + lower.count(QLatin1String("nan")), text);
+        FUZZ_CHECK(std::isfinite(float(v)), text);
 
     QString spaced = text;
     spaced.replace(QLatin1Char(','), QLatin1String(" \r\n,\t "));

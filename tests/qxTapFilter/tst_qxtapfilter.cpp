@@ -88,13 +88,6 @@ private slots:
         QTest::newRow("-1,0 saturates -32768") << "-1,0" << QList<int>{-32768, 5} << QList<int>{32767, -5};
         QTest::newRow("truncation toward zero") << "0.25,0.5 ,0.25" << QList<int>{-7, 7, -7, 7}
                                                 << QList<int>{-1, 1, -5, 5};
-        // Numbers QString::toDouble reads, beyond what a filter can use: an
-        // infinite tap saturates by sign (times a 0 sample it gives NaN, read
-        // as 0), NaN gives 0.
-        QTest::newRow("inf,0") << "inf,0" << QList<int>{100, -100, 0, 5} << QList<int>{32767, -32768, 0, 32767};
-        QTest::newRow("1e39 rounds to an infinite float") << "1e39,0" << QList<int>{100, -100, 0, 5}
-                                                          << QList<int>{32767, -32768, 0, 32767};
-        QTest::newRow("nan,1 gives zeros") << "nan,1" << QList<int>{100, -100, 0, 5} << QList<int>{0, 0, 0, 0};
     }
 
     void examples()
@@ -178,6 +171,10 @@ private slots:
         QTest::newRow("lines without commas") << "in" << "1\n2\n3" << kCannotBeLoaded;
         QTest::newRow("one readable number") << "in" << "1,x" << kCannotBeLoaded;
         QTest::newRow("65536 numbers") << "in" << textOf(std::vector<double>(65536, 1.0)) << kCannotBeLoaded;
+        // Numbers QString::toDouble reads but a filter cannot use.
+        QTest::newRow("inf") << "in" << "inf,0" << kCannotBeLoaded;
+        QTest::newRow("nan") << "in" << "nan,1" << kCannotBeLoaded;
+        QTest::newRow("1e39, infinite as a float") << "in" << "1e39,0" << kCannotBeLoaded;
     }
 
     // A refused Start shows one error box and writes nothing.
