@@ -2,13 +2,18 @@
 // under test, and stopping at a broken property.
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTextStream>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // Reads numbers and texts off the front of the fuzzer's bytes; past the end
 // everything is 0 or empty.
@@ -53,6 +58,33 @@ private:
     const uint8_t *data_;
     size_t size_;
 };
+
+// The lines of a text file as the programs' readers take them: UTF-8,
+// opened as text, QTextStream::readLine until the end.
+inline QStringList textLines(const QByteArray &bytes)
+{
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QStringList lines;
+    while (!stream.atEnd())
+        lines << stream.readLine();
+    return lines;
+}
+
+// The same numbers: equal (0 and -0 alike, as a filter tap they are), or both NaN.
+inline bool sameNumbers(const std::vector<double> &a, const std::vector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) ? !std::isnan(b[i]) : a[i] != b[i])
+            return false;
+    }
+    return true;
+}
 
 // A broken property is a crash, so that the fuzzer keeps the input.
 #define FUZZ_CHECK(condition, what)                                                                \

@@ -17,16 +17,34 @@ class QLineEdit;
 class QSettings;
 class QToolButton;
 
-// What a program tells the frame about itself.
+// What a program tells the frame about itself. The settings name is the
+// program name and the Open dialog offers "Raw Data (*)" unless a program
+// says otherwise.
 struct ToolIdentity {
-    QString programName;              // window title, About title
-    QString settingsName;             // base name of the INI file
-    QString windowIcon;               // resource path of the window icon
-    QString openFilter;               // filter of the Open dialog
-    QString aboutDescription;         // text after "<name> - " in the About box
-    bool titleFollowsFile = true;     // "%1 - <name>" once a file is accepted
-    bool restoresRecentFile = true;   // start-up title restore and recent-file keys
-    bool readsBlockSize = false;      // "Params/BlockSize" into blockSize
+    enum Option {
+        ReadsBlockSize = 1,     // "Params/BlockSize" into blockSize
+        NoStartupRestore = 2,   // no title restore and no recent-file keys at start-up
+        FixedTitle = 4,         // the title stays the program name (implies NoStartupRestore)
+    };
+
+    ToolIdentity(const QString &programName, const QString &windowIcon, const QString &aboutDescription,
+                 int options = 0)
+        : programName(programName), settingsName(programName), windowIcon(windowIcon),
+          openFilter(QStringLiteral("Raw Data (*)")), aboutDescription(aboutDescription),
+          titleFollowsFile(!(options & FixedTitle)),
+          restoresRecentFile(!(options & (NoStartupRestore | FixedTitle))),
+          readsBlockSize(options & ReadsBlockSize)
+    {
+    }
+
+    QString programName;        // window title, About title
+    QString settingsName;       // base name of the INI file
+    QString windowIcon;         // resource path of the window icon
+    QString openFilter;         // filter of the Open dialog
+    QString aboutDescription;   // text after "<name> - " in the About box
+    bool titleFollowsFile;      // "%1 - <name>" once a file is accepted
+    bool restoresRecentFile;    // start-up title restore and recent-file keys
+    bool readsBlockSize;        // "Params/BlockSize" into blockSize
 };
 
 class ToolWindow : public QMainWindow

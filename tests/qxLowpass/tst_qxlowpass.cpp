@@ -1,10 +1,12 @@
 // qxLowpass end to end: the design it filters with for given sample rate,
 // bandwidth and tap count (seen in the impulse response), the output against
 // the filter in double precision across blocks, output names, its checks and
-// their order (a tap count below 5 refused), and its settings. The FIR job
-// itself (blocks, partial samples, stop, failures) is shared with qxTapFilter
-// and tested there.
+// their order (a tap count below 5 refused), its settings, the faults every
+// program must survive and an input beyond 4 GiB. The FIR job itself
+// (blocks, partial samples, stop, failures) is shared with qxTapFilter and
+// tested there.
 #include "engine/lowpass.h"
+#include "faultchecks.h"
 #include "firchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
@@ -34,6 +36,13 @@ JobRun lowpass(const QString &input, const QString &rate, const QString &bandwid
                               output);
 }
 
+// Two blocks and a bit, cut short during the second block.
+FaultJob lowpassJob()
+{
+    return singleInputJob("rec.iq", 2 * kFirBlockSize + 6, kFirBlockSize + 1000, "lineEditFileName",
+                          {{"lineEditSamplerateIn", "48000"}, {"lineEditBandwidthOut", "12000"}, {"lineEditTaps", "64"}});
+}
+
 } // namespace
 
 class TestQxLowpass : public QObject
@@ -41,6 +50,11 @@ class TestQxLowpass : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(lowpassJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxLowpass"); }
+
     void cleanup() { settings().clear(); }
 
     void design_data()
@@ -239,6 +253,31 @@ private slots:
         ToolHarness h(&w);
         QCOMPARE(h.text("lineEditSamplerateIn"), QStringLiteral("-9600"));
         QCOMPARE(h.text("lineEditTaps"), QStringLiteral("70000"));
+    }
+
+    // An input beyond 4 GiB (sparse) is filtered from its first byte like any
+    // other (cut to 32 bits its size would be 1006 bytes); stopped after the
+    // first block, the output holds what a run on that block alone writes.
+    void inputBeyond4GiB()
+    {
+        Scratch dir;
+        const QByteArray head = randomBytes(kFirBlockSize, 12);
+        const QString small = dir.write("head.iq", head);
+        const JobRun reference = lowpass(small, "48000", "12000", "64", dir.path("head_bw12000.iq"));
+        QCOMPARE(reference.statuses, blockStatuses(1, "Complite"));
+        const qint64 size = (qint64(4) << 30) + 1006;
+        const QString in = dir.writeSparse("huge.iq", size, {{0, head}, {size - 6, randomBytes(6, 13)}});
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName", in);
+        h.setText("lineEditSamplerateIn", "48000");
+        h.setText("lineEditBandwidthOut", "12000");
+        h.setText("lineEditTaps", "64");
+        h.pressStartOnStatus("block: 0");
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(1, "Complite"));
+        QVERIFY(Scratch::read(dir.path("huge_bw12000.iq")) == reference.output);
+        QCOMPARE(QFileInfo(in).size(), size);
     }
 
     void formAndImages()

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,12 @@ private slots:
         QTest::newRow("decimal comma") << "0,5" << Values{0, 5};
         QTest::newRow("bracketed list") << "[0.1, 0.2]" << Values{};
         QTest::newRow("from taps=[0.1, 0.2]") << " 0.2]" << Values{};
+        // QString::toDouble, unlike strtod, reads no number out of range and no hexadecimal.
+        QTest::newRow("out of range and hexadecimal skipped") << "1e400,0x10,-1e400,1e-400,1,2" << Values{1, 2};
+        QTest::newRow("infinities refused") << "inf, -INF, 1" << Values{};
+        QTest::newRow("nan refused") << "1, nan" << Values{};
+        QTest::newRow("beyond the float range refused") << "3.5e38, 1" << Values{};
+        QTest::newRow("largest float kept") << "3.4e38, 1" << Values{3.4e38, 1};
     }
 
     void parse()

@@ -2,8 +2,10 @@
 // real taps (h, 0) with the worked examples, saturation, the output against
 // the filter in double precision across blocks, partial samples and empty
 // input, the coefficient checks and their order, the import through the
-// dialog from GNU Radio and MATLAB files, failures, the stop and the settings
-// (kept under the name qxLowpass).
+// dialog from GNU Radio and MATLAB files, failures and the faults every
+// program must survive, the stop and the settings (kept under the name
+// qxLowpass).
+#include "faultchecks.h"
 #include "firchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
@@ -46,6 +48,13 @@ const QString kGnuRadio = QStringLiteral("GNU Radio (*)");
 const QString kMatlab = QStringLiteral("MatLab fcf(*.fcf)");
 const QString kCannotBeLoaded = QStringLiteral("Filter coefficients cannot be loaded");
 
+// Two blocks and a bit, cut short during the second block.
+FaultJob filterJob()
+{
+    return singleInputJob("rec.iq", 2 * kFirBlockSize + 6, kFirBlockSize + 1000, "lineEditFileName",
+                          {{"textEditTaps", "0.5, 0.25,\n-0.125"}});
+}
+
 } // namespace
 
 class TestQxTapFilter : public QObject
@@ -53,6 +62,11 @@ class TestQxTapFilter : public QObject
     Q_OBJECT
 
 private slots:
+    void faults_data() { addJobFaultRows(); }
+    void faults() { checkJobFault<MainWindow>(filterJob()); }
+    void settingsFaults_data() { addSettingsFaultRows(); }
+    void settingsFaults() { checkSettingsFault<MainWindow>("qxLowpass"); }
+
     void cleanup() { settings().clear(); }
 
     void examples_data()
@@ -157,6 +171,10 @@ private slots:
         QTest::newRow("lines without commas") << "in" << "1\n2\n3" << kCannotBeLoaded;
         QTest::newRow("one readable number") << "in" << "1,x" << kCannotBeLoaded;
         QTest::newRow("65536 numbers") << "in" << textOf(std::vector<double>(65536, 1.0)) << kCannotBeLoaded;
+        // Numbers QString::toDouble reads but a filter cannot use.
+        QTest::newRow("inf") << "in" << "inf,0" << kCannotBeLoaded;
+        QTest::newRow("nan") << "in" << "nan,1" << kCannotBeLoaded;
+        QTest::newRow("1e39, infinite as a float") << "in" << "1e39,0" << kCannotBeLoaded;
     }
 
     // A refused Start shows one error box and writes nothing.

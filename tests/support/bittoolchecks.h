@@ -72,11 +72,7 @@ public:
 private:
     static ToolIdentity testIdentity()
     {
-        ToolIdentity id;
-        id.programName = QStringLiteral("bit text test");
-        id.settingsName = QStringLiteral("bit text test");
-        id.restoresRecentFile = false;
-        return id;
+        return ToolIdentity(QStringLiteral("bit text test"), QString(), QString(), ToolIdentity::NoStartupRestore);
     }
 };
 

@@ -4,13 +4,9 @@ namespace {
 
 ToolIdentity programIdentity()
 {
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxBitCompact");
-    id.settingsName = QStringLiteral("qxBitCompact");
-    id.windowIcon = QStringLiteral(":/img/cmpctimg.png");
+    ToolIdentity id("qxBitCompact", ":/img/cmpctimg.png", "pack bit stream 0101 to bytes data file",
+                    ToolIdentity::NoStartupRestore);
     id.openFilter = QStringLiteral("Bit file (*.bit);;Text file (*.txt);;Raw Data (*)");
-    id.aboutDescription = QStringLiteral("pack bit stream 0101 to bytes data file");
-    id.restoresRecentFile = false;
     return id;
 }
 

@@ -4,13 +4,9 @@ namespace {
 
 ToolIdentity programIdentity()
 {
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxBitExpand");
-    id.settingsName = QStringLiteral("qxBitExpand");
-    id.windowIcon = QStringLiteral(":/img/xpandimg_x128.png");
+    ToolIdentity id("qxBitExpand", ":/img/xpandimg_x128.png", "unpack byte data to bit stream 0101",
+                    ToolIdentity::NoStartupRestore);
     id.openFilter = QStringLiteral("Bit file (*.bit);;Raw Data (*)");
-    id.aboutDescription = QStringLiteral("unpack byte data to bit stream 0101");
-    id.restoresRecentFile = false;
     return id;
 }
 

@@ -9,24 +9,15 @@
 
 namespace {
 
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxBitOrder");
-    id.settingsName = QStringLiteral("qxBitOrder");
-    id.windowIcon = QStringLiteral(":/img/qxBitOrder.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("toggle endian<br>Little Endian (Intel) -- Big Endian (Motorola)");
-    id.restoresRecentFile = false;
-    return id;
-}
-
 constexpr qint64 kBlockSize = 1000 * 1024;
 
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxBitOrder", ":/img/qxBitOrder.png",
+                              "toggle endian<br>Little Endian (Intel) -- Big Endian (Motorola)",
+                              ToolIdentity::NoStartupRestore),
+                 parent)
 {
     setupUi(this);
     initFrame({fileNameLineEdit, openToolButton, actionFileOpen, nullptr}, arguments);

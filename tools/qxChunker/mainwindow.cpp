@@ -12,17 +12,6 @@
 
 namespace {
 
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxChunker");
-    id.settingsName = QStringLiteral("qxChunker");
-    id.windowIcon = QStringLiteral(":/img/qxChunker.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("splitting a large file on<br>several fragments");
-    return id;
-}
-
 // "Write/BlockSize" is kept and written back; the split itself does not use it.
 constexpr int kDefaultWriteBlockSize = 10485760;
 
@@ -42,7 +31,8 @@ int partIndexWidth(qint64 size, qint64 partSize)
 }
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxChunker", ":/img/qxChunker.png",
+                              "splitting a large file on<br>several fragments"), parent)
 {
     setupUi(this);
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, nullptr}, arguments);

@@ -10,26 +10,9 @@
 
 #include <cstring>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxCombine");
-    id.settingsName = QStringLiteral("qxCombine");
-    id.windowIcon = QStringLiteral(":/img/qxCombine.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("Summation of IQ data signals");
-    id.titleFollowsFile = false;
-    id.restoresRecentFile = false;
-    id.readsBlockSize = true;
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxCombine", ":/img/qxCombine.png", "Summation of IQ data signals",
+                              ToolIdentity::ReadsBlockSize | ToolIdentity::FixedTitle), parent)
 {
     setupUi(this);
     toolButtonOpen1->setDefaultAction(actionFileOpen1);

@@ -9,24 +9,9 @@
 #include <QFileInfo>
 #include <QIntValidator>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxDeinterleave");
-    id.settingsName = QStringLiteral("qxDeinterleave");
-    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("Split IQ to Re and Im part");
-    id.readsBlockSize = true;
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxDeinterleave", ":/img/qxMirror.png", "Split IQ to Re and Im part",
+                              ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
     lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));

@@ -6,23 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxExtract");
-    id.settingsName = QStringLiteral("qxExtract");
-    id.windowIcon = QStringLiteral(":/img/qxExtract.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("cutting and saving a file fragment");
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxExtract", ":/img/qxExtract.png",
+                              "cutting and saving a file fragment"), parent)
 {
     setupUi(this);
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, nullptr}, arguments);

@@ -9,24 +9,9 @@
 #include <QIntValidator>
 #include <QSettings>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxFreqShift");
-    id.settingsName = QStringLiteral("qxFreqShift");
-    id.windowIcon = QStringLiteral(":/img/qxFreqShift.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("heterodyning IQ data");
-    id.readsBlockSize = true;
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxFreqShift", ":/img/qxFreqShift.png", "heterodyning IQ data",
+                              ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
     lineEditSamplerate->setValidator(new QIntValidator(0, 1410065407, this));

@@ -11,24 +11,9 @@
 
 #include <algorithm>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxLevel");
-    id.settingsName = QStringLiteral("qxLevel");
-    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("Normalization of IQ data level");
-    id.readsBlockSize = true;
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxLevel", ":/img/qxMirror.png", "Normalization of IQ data level",
+                              ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
     auto *validator = new QIntValidator(0, 1410065407, this);

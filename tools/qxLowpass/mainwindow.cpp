@@ -8,23 +8,9 @@
 
 #include <vector>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxLowpass");
-    id.settingsName = QStringLiteral("qxLowpass");
-    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("Filtration of IQ data files");
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : FirWindow(programIdentity(), parent)
+    : FirWindow(ToolIdentity("qxLowpass", ":/img/qxMirror.png", "Filtration of IQ data files"),
+                             parent)
 {
     setupUi(this);
     auto *hertz = new QIntValidator(0, 1410065407, this);

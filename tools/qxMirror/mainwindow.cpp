@@ -7,25 +7,9 @@
 #include <QFileInfo>
 #include <QIntValidator>
 
-
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxMirror");
-    id.settingsName = QStringLiteral("qxMirror");
-    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("invertation IQ data");
-    id.readsBlockSize = true;
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent)
+    : ToolWindow(ToolIdentity("qxMirror", ":/img/qxMirror.png", "invertation IQ data",
+                              ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
     lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));

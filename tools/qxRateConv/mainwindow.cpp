@@ -5,23 +5,9 @@
 #include <QIntValidator>
 #include <QSettings>
 
-namespace {
-
-ToolIdentity programIdentity()
-{
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxRateConv");
-    id.settingsName = QStringLiteral("qxRateConv");
-    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("Resampling of IQ data files");
-    return id;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
-    : ToolWindow(programIdentity(), parent),
+    : ToolWindow(ToolIdentity("qxRateConv", ":/img/qxMirror.png", "Resampling of IQ data files"),
+                              parent),
       soxProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sox/sox"))
 {
     setupUi(this);

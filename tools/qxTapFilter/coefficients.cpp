@@ -1,5 +1,7 @@
 #include "coefficients.h"
 
+#include <cmath>
+
 std::vector<double> parseCoefficients(const QString &text)
 {
     std::vector<double> values;
@@ -7,7 +9,9 @@ std::vector<double> parseCoefficients(const QString &text)
         bool ok = false;
         const double value = piece.simplified().toDouble(&ok);
         if (ok) {
-            if (values.size() == std::size_t(kMaxCoefficients))
+            // A tap the filter cannot hold as a finite float ("inf", "nan",
+            // 1e39) has no meaningful output: the whole text is refused.
+            if (values.size() == std::size_t(kMaxCoefficients) || !std::isfinite(float(value)))
                 return {};
             values.push_back(value);
         }

@@ -17,7 +17,8 @@ constexpr int kMaxCoefficients = 65535;
 // piece simplified (white space, line breaks included, trimmed at both ends
 // and reduced to one space inside) and kept, in order, when it reads as a
 // decimal double (QString::toDouble); other pieces are skipped. Empty when
-// fewer than kMinCoefficients or more than kMaxCoefficients are read.
+// fewer than kMinCoefficients or more than kMaxCoefficients are read, or when
+// a value is not finite as a float (inf, nan, beyond the float range).
 std::vector<double> parseCoefficients(const QString &text);
 
 // The coefficient text of a GNU Radio filter-design taps file, given its

@@ -14,12 +14,8 @@ namespace {
 
 ToolIdentity programIdentity()
 {
-    ToolIdentity id;
-    id.programName = QStringLiteral("qxTapFilter");
+    ToolIdentity id("qxTapFilter", ":/img/qxMirror.png", "Filtration of IQ data files");
     id.settingsName = QStringLiteral("qxLowpass");
-    id.windowIcon = QStringLiteral(":/img/qxMirror.png");
-    id.openFilter = QStringLiteral("Raw Data (*)");
-    id.aboutDescription = QStringLiteral("Filtration of IQ data files");
     return id;
 }
 
