@@ -88,12 +88,8 @@ bool Job::write(QFile &output, const char *data, qint64 count)
 
 bool Job::create(QFile &output, const QString &path)
 {
-    if (window_.isJobInput(path))
-        return fail(ToolWindow::trMain("Output file %1 is the input file").arg(path));
-    output.setFileName(path);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return fail(ToolWindow::trMain("File %1 not created").arg(path));
-    return true;
+    const QString failure = window_.createOutput(output, path);
+    return failure.isEmpty() || fail(failure);
 }
 
 bool Job::close(QFile &file)
@@ -145,8 +141,6 @@ bool Job::forEachBlock(QFile &input, char *buffer, qint64 blockSize,
         if (n < 0 || !process(n))
             break;
         blockDone();
-        // A read that brings nothing although the input is not at its end
-        // (it shrank meanwhile) ends the loop as well.
         if (n == 0 || input.atEnd())
             break;
     }

@@ -324,20 +324,24 @@ bool ToolWindow::isJobInput(const QString &path) const
     return false;
 }
 
-bool ToolWindow::openOutput(QFile &file, const QString &path)
+QString ToolWindow::createOutput(QFile &file, const QString &path) const
 {
     // A derived output name can still name an input (a ".bin" input of
     // qxBitExpand, a link): opening it would empty the input before it is read.
-    if (isJobInput(path)) {
-        showError(trMain("Output file %1 is the input file").arg(path));
-        return false;
-    }
+    if (isJobInput(path))
+        return trMain("Output file %1 is the input file").arg(path);
     file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        showError(trMain("File %1 not created").arg(path));
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return trMain("File %1 not created").arg(path);
+    return QString();
+}
+
+bool ToolWindow::openOutput(QFile &file, const QString &path)
+{
+    const QString failure = createOutput(file, path);
+    if (!failure.isEmpty())
+        showError(failure);
+    return failure.isEmpty();
 }
 
 void ToolWindow::showError(const QString &message)

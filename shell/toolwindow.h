@@ -125,6 +125,8 @@ protected:
     // created", or "Output file %1 is the input file" when it names one of the
     // inputs this Start opened.
     bool openOutput(QFile &file, const QString &path);
+    // openOutput without the error box: gives the failure message, empty on success.
+    QString createOutput(QFile &file, const QString &path) const;
     bool isJobInput(const QString &path) const;
     void showError(const QString &message);
     void showStatus(const QString &text);

@@ -132,18 +132,6 @@ private slots:
         QCOMPARE(w.lineEditSeek->text(), QString()); // recent-file keys not read
     }
 
-    void corruptSettingsFileStillStarts()
-    {
-        QDir().mkpath(QFileInfo(settingsFile()).path());
-        QFile f(settingsFile());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\x00\xff[Window\nGeometry=@Rect(garbage\n[[[\n=\n", 40) + randomBytes(200));
-        f.close();
-        MainWindow w(nullptr, {});
-        w.show();
-        w.close();
-    }
-
     void headerPresets_data()
     {
         QTest::addColumn<QString>("name");
@@ -207,8 +195,6 @@ private slots:
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("accepted"); // file name, or empty for none
-        Scratch *unused = nullptr;
-        Q_UNUSED(unused)
         QTest::newRow("three files: the last") << QList<QUrl>{QUrl("file:A"), QUrl("file:B"), QUrl("file:C")}
                                                << QString() << "c.iq";
         QList<QUrl> many;

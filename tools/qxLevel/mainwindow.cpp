@@ -34,12 +34,9 @@ void MainWindow::writeProgramSettings(QSettings &settings)
 
 void MainWindow::runJob(QFile &input)
 {
-    seek = seekValue();
-    const int block = usableBlockSize();
-    if (seek < 0 || block == 0) {
-        showError(trMain("Incorrect parameters"));
+    int block = 0;
+    if (!seekAndBlockSize(seek, block))
         return;
-    }
     const QFileInfo info(recentFile);
     QFile output;
     if (!openOutput(output, info.absolutePath() + QStringLiteral("/norm_") + info.fileName()))
@@ -62,14 +59,11 @@ void MainWindow::runJob(QFile &input)
     const float scale = lineEditMaximum->text().toFloat() / float(peak);
     input.seek(0);
     const qint64 header = std::min(seek, input.size());
-    qint64 copied = 0;
-    while (copied < header && job.running()) {
-        const qint64 n = job.read(input, bytes.data(), std::min<qint64>(block, header - copied));
-        if (n <= 0 || !job.write(output, bytes.data(), n))
-            break;
-        copied += n;
-        job.blockDone();
-    }
+    const qint64 copied = !job.running() ? 0
+                          : job.copy(input, output, header, bytes.data(), block, [&](qint64) {
+                                job.blockDone();
+                                return job.running();
+                            });
     if (copied == header) {
         job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
             engine::scaleInt16(bytes.data(), n / 2, scale);
