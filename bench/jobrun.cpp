@@ -13,12 +13,9 @@
 //
 // The same with the window never shown, so that nothing is painted.
 //
-//   jobrun_<program> --block-steps N
+//   jobrun_<program> --setting Key=Value ... [--hidden] [objectName=value]...
 //
-// Prints the seconds of N calls of the job's per-block step ("block: N" in the
-// status bar, then pending events handled) on the same window: the cost a
-// block loop pays per block beside its reads, writes and kernels.
-#include "job.h"
+// Stores settings keys (e.g. "Params/BlockSize=4096") before the window is built.
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -31,6 +28,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,25 +78,23 @@ int main(int argc, char *argv[])
     qputenv("XDG_RUNTIME_DIR", settingsHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-    MainWindow window(nullptr, {});
     QStringList arguments = QCoreApplication::arguments().mid(1);
+    while (arguments.size() >= 2 && arguments.first() == QLatin1String("--setting")) {
+        const QString setting = arguments.at(1);
+        arguments = arguments.mid(2);
+        const int eq = setting.indexOf(QLatin1Char('='));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral(QX_SETTINGS_NAME), QString())
+            .setValue(setting.left(eq), setting.mid(eq + 1));
+    }
+    MainWindow window(nullptr, {});
     // Shown, the window is painted as on a screen: status updates cost what
     // they cost a user. Hidden, nothing is painted.
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("--hidden"))
         arguments.removeFirst();
     else
         window.show();
-
-    if (arguments.size() == 2 && arguments[0] == QLatin1String("--block-steps")) {
-        const int steps = arguments[1].toInt();
-        Job job(window);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < steps; ++i)
-            job.blockDone();
-        std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
-        return 0;
-    }
 
     for (const QString &arg : arguments) {
         const int eq = arg.indexOf(QLatin1Char('='));

@@ -239,7 +239,7 @@ def measure(program, data, bench_bin, rounds):
             folder.clean()
             times["hidden"].append(run_job(bench_bin, program, inputs, hidden=True)[0])
         if program.blocks:
-            times["steps"].append(block_steps(bench_bin, program))
+            pass
     folder.clean()
     print("bench:   seconds %s" % {k: ["%.3f" % t for t in v] for k, v in times.items() if v},
           file=sys.stderr)

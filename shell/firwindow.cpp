@@ -1,28 +1,49 @@
 #include "firwindow.h"
 
+#include "blockjobs.h"
+#include "engine/aligned.h"
 #include "engine/fir.h"
-#include "job.h"
 
-#include <QFile>
-#include <QFileInfo>
+namespace {
 
-QString FirWindow::outputPathWithTag(const QString &tag) const
+// Bytes per block: a constant of the FIR programs, which have no Seek and no
+// "Params/BlockSize"; the fast convolution's segments divide it.
+constexpr qint64 kFirBlockSize = kCopyBlockSize;
+
+// The filtering of one block: its whole samples as complex floats through
+// the filter, truncated back over the block; a partial last sample stays as
+// read.
+class FirKernel
 {
-    const QFileInfo info(recentFile);
-    return QStringLiteral("%1/%2%3.%4").arg(info.absolutePath(), info.completeBaseName(), tag, info.suffix());
-}
+public:
+    explicit FirKernel(const std::vector<double> &taps)
+        : filter_(taps), samples_(std::size_t(kFirBlockSize / engine::kSampleBytes))
+    {
+    }
+
+    void operator()(char *bytes, qint64 count)
+    {
+        const std::ptrdiff_t n = count / engine::kSampleBytes;
+        engine::int16ToFloat(bytes, reinterpret_cast<float *>(samples_.data()), 2 * n);
+        filter_.filterInPlace(samples_.data(), n);
+        engine::truncateToInt16(samples_.data(), n, bytes);
+    }
+
+private:
+    engine::FirFilter filter_;
+    engine::AlignedBuffer<engine::cf32> samples_;
+};
+
+} // namespace
 
 void FirWindow::runFirJob(QFile &input, const QString &outputPath, const std::vector<double> &taps)
 {
     // This job's own filter state: nothing of an earlier job reaches it.
-    engine::FirFilter filter(taps);
-    QFile output;
-    if (!openOutput(output, outputPath))
+    FirKernel kernel(taps);
+    const std::unique_ptr<JobOutput> output = openOutput(outputPath);
+    if (!output)
         return;
-
-    Job job(*this);
-    job.forEachSampleBlock(input, output, kBlockSize, [&](engine::cf32 *samples, int count) {
-        filter.filterInPlace(samples, count);
-    });
-    job.finish({&output, &input}, trMain("Complite"));
+    JobInput in(input);
+    InPlaceJob job(in, *output, kFirBlockSize, [&](char *bytes, qint64 count) { kernel(bytes, count); });
+    runBlockJob(job, trMain("Complite"));
 }

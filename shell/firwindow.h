@@ -15,14 +15,6 @@ class FirWindow : public ToolWindow
 protected:
     using ToolWindow::ToolWindow;
 
-    // Bytes per block (2621440 samples): a constant of the FIR programs, which
-    // have no Seek and no "Params/BlockSize".
-    static constexpr int kBlockSize = 10485760;
-
-    // "<folder>/<complete base name><tag>.<last suffix>" of the path in the
-    // file field (a name without suffix keeps the trailing dot).
-    QString outputPathWithTag(const QString &tag) const;
-
     // The job: opens the output ("File %1 not created" runs nothing), then
     // filters block by block with a filter state of its own that starts at
     // rest and carries its delay line across blocks, so that output sample m

@@ -1,6 +1,8 @@
 #include "toolwindow.h"
 
 #include "engine/iq.h"
+#include "jobfiles.h"
+#include "jobrunner.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,16 +29,12 @@
 #include <sys/stat.h>
 
 ToolWindow::ToolWindow(const ToolIdentity &identity, QWidget *parent)
-    : QMainWindow(parent), identity_(identity)
+    : QMainWindow(parent), identity_(identity),
+      runner_(new JobRunner(*this, [this](const QString &message) { showError(message); }))
 {
 }
 
 ToolWindow::~ToolWindow() = default;
-
-QString ToolWindow::trMain(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
 
 QString ToolWindow::titleFor(const QString &fileName) const
 {
@@ -52,7 +50,6 @@ void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
     // The fixed-size hint above only acts on Windows; fix the size here too,
     // grown where this platform's fonts and style need more room than the form.
     setFixedSize(size().expandedTo(minimumSizeHint()));
-    running = false;
     readSettings();
     setAcceptDrops(true);
     if (frame_.openButton && frame_.openAction)
@@ -251,16 +248,41 @@ void ToolWindow::on_actionAbout_triggered()
 
 void ToolWindow::on_startPushButton_pressed()
 {
-    if (running) {
+    if (runner_->running()) {
         stopJob();
         return;
     }
     // A press that arrives after a stop request but before the stopped job
-    // has left its loop is ignored: jobs never nest.
-    if (jobActive_)
+    // has ended is ignored: jobs never nest.
+    if (runner_->active())
         return;
     jobInputs_.clear();
     startPressed();
+}
+
+void ToolWindow::stopJob()
+{
+    runner_->requestStop();
+}
+
+bool ToolWindow::running() const
+{
+    return runner_->running();
+}
+
+void ToolWindow::runBlockJob(BlockJob &job, const QString &endMessage)
+{
+    runner_->run(job, endMessage);
+}
+
+void ToolWindow::startExternalJob()
+{
+    runner_->startExternal();
+}
+
+void ToolWindow::endExternalJob()
+{
+    runner_->endExternal();
 }
 
 void ToolWindow::startPressed()
@@ -324,24 +346,24 @@ bool ToolWindow::isJobInput(const QString &path) const
     return false;
 }
 
-QString ToolWindow::createOutput(QFile &file, const QString &path) const
+std::unique_ptr<JobOutput> ToolWindow::createOutput(const QString &path, QString &failure) const
 {
     // A derived output name can still name an input (a ".bin" input of
     // qxBitExpand, a link): opening it would empty the input before it is read.
-    if (isJobInput(path))
-        return trMain("Output file %1 is the input file").arg(path);
-    file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return trMain("File %1 not created").arg(path);
-    return QString();
+    if (isJobInput(path)) {
+        failure = trMain("Output file %1 is the input file").arg(path);
+        return nullptr;
+    }
+    return JobOutput::create(path, failure);
 }
 
-bool ToolWindow::openOutput(QFile &file, const QString &path)
+std::unique_ptr<JobOutput> ToolWindow::openOutput(const QString &path)
 {
-    const QString failure = createOutput(file, path);
-    if (!failure.isEmpty())
+    QString failure;
+    std::unique_ptr<JobOutput> output = createOutput(path, failure);
+    if (!output)
         showError(failure);
-    return failure.isEmpty();
+    return output;
 }
 
 void ToolWindow::showError(const QString &message)

@@ -4,12 +4,16 @@
 // generated form, and fills the hooks below.
 #pragma once
 
+#include "jobfiles.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class BlockJob;
+class JobRunner;
 class QAction;
 class QFile;
 class QFileInfo;
@@ -50,7 +54,6 @@ struct ToolIdentity {
 class ToolWindow : public QMainWindow
 {
     Q_OBJECT
-    friend class Job;
 
 public:
     explicit ToolWindow(const ToolIdentity &identity, QWidget *parent = nullptr);
@@ -59,9 +62,6 @@ public:
     // Takes a file from the dialog, a drop or the command line; a name that
     // does not exist is ignored.
     void setFileName(const QString &name);
-
-    // Every user-visible text goes through the window's translation context.
-    static QString trMain(const char *text);
 
     // A numeric field's text as a decimal signed 64-bit integer; text that
     // does not parse (also a value beyond 64 bits) reads as 0.
@@ -107,7 +107,17 @@ protected:
     virtual bool checkBeforeOpen() { return true; }
     virtual void runJob(QFile &input) { Q_UNUSED(input) }
     // Start pressed while running: the stop request.
-    virtual void stopJob() { running = false; }
+    virtual void stopJob();
+
+    // ---- the run state ----
+    // A job runs and no stop was asked for.
+    bool running() const;
+    // Runs a block job to its end (the runner's statuses, stop and failure
+    // rules) and shows endMessage, or "Failed" and the error box.
+    void runBlockJob(BlockJob &job, const QString &endMessage);
+    // A job that runs in a child process: running until endExternalJob().
+    void startExternalJob();
+    void endExternalJob();
 
     // ---- helpers ----
     // "Set file name" (focus to the field) or "File %1 not found".
@@ -121,12 +131,13 @@ protected:
     // The Open dialog ("Select File" in recentFilePath with the program's
     // filter); the chosen name, empty when cancelled.
     QString askInputName();
-    // Opens an output write-only, replacing an existing file; "File %1 not
-    // created", or "Output file %1 is the input file" when it names one of the
-    // inputs this Start opened.
-    bool openOutput(QFile &file, const QString &path);
-    // openOutput without the error box: gives the failure message, empty on success.
-    QString createOutput(QFile &file, const QString &path) const;
+    // Creates an output, replacing an existing file; null after the error
+    // box "File %1 not created", or "Output file %1 is the input file" when
+    // it names one of the inputs this Start opened.
+    std::unique_ptr<JobOutput> openOutput(const QString &path);
+    // openOutput without the error box, for outputs made while a job runs
+    // (callable from its threads): null with `failure` set.
+    std::unique_ptr<JobOutput> createOutput(const QString &path, QString &failure) const;
     bool isJobInput(const QString &path) const;
     void showError(const QString &message);
     void showStatus(const QString &text);
@@ -147,7 +158,6 @@ protected:
 
     QString recentFilePath;
     QString recentFile;
-    bool running = false;
     int blockSize = 1048576;
 
 protected slots:
@@ -170,6 +180,6 @@ private:
 
     ToolIdentity identity_;
     Frame frame_;
-    bool jobActive_ = false;
-    QStringList jobInputs_; // inputs opened by the current Start // a block loop is on the call stack
+    JobRunner *runner_;
+    QStringList jobInputs_; // the inputs the current Start opened
 };

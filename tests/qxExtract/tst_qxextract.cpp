@@ -3,7 +3,7 @@
 // offsets beyond 4 GiB, the stop and output failures.
 #include "faultchecks.h"
 #include "mainwindow.h"
-#include "job.h"
+#include "blockjobs.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -54,8 +54,8 @@ bool typeInto(QLineEdit *edit, const QString &text)
 // The whole input of three copy blocks and a bit, cut short inside the second.
 FaultJob cutJob()
 {
-    const int size = 2 * int(Job::kCopyBufferSize) + 1000;
-    return singleInputJob("rec.bin", size, Job::kCopyBufferSize + 1000, "lineEditFileName",
+    const int size = 2 * int(kCopyBlockSize) + 1000;
+    return singleInputJob("rec.bin", size, kCopyBlockSize + 1000, "lineEditFileName",
                           {{"lineEditCutStart", "0"}, {"lineEditCutSize", QString::number(size)}});
 }
 

@@ -1,11 +1,8 @@
 #include "mainwindow.h"
 
-#include "engine/aligned.h"
+#include "blockjobs.h"
 #include "engine/bits.h"
-#include "job.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "outputname.h"
 
 namespace {
 
@@ -27,17 +24,12 @@ void MainWindow::runJob(QFile &input)
 {
     // "<base>_rev.<complete suffix>": base up to the first dot, so the output
     // never has the input's name.
-    const QFileInfo info(recentFile);
-    QFile output;
-    if (!openOutput(output, info.absolutePath() + QLatin1Char('/') + info.baseName()
-                                + QStringLiteral("_rev.") + info.completeSuffix()))
+    const std::unique_ptr<JobOutput> output = openOutput(outputname::taggedAtFirstDot(recentFile, QStringLiteral("_rev")));
+    if (!output)
         return;
-
-    Job job(*this);
-    engine::AlignedBuffer<char> buffer(kBlockSize);
-    job.forEachBlock(input, buffer.data(), kBlockSize, [&](qint64 n) {
-        engine::reverseBitsBlock(reinterpret_cast<unsigned char *>(buffer.data()), n);
-        return job.write(output, buffer.data(), n);
+    JobInput in(input);
+    InPlaceJob job(in, *output, kBlockSize, [](char *bytes, qint64 count) {
+        engine::reverseBitsBlock(reinterpret_cast<unsigned char *>(bytes), count);
     });
-    job.finish({&output, &input}, trMain("Completed"));
+    runBlockJob(job, trMain("Completed"));
 }

@@ -1,16 +1,105 @@
 #include "mainwindow.h"
 
+#include "blockjobs.h"
 #include "engine/aligned.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// The input copied into parts "<name>.part<index>" of partSize bytes each
+// (the last one shorter), the index with as many digits as the highest
+// index has. A part is copied in blocks of at most 10 MiB, in the kernel;
+// "part: N" follows each part. A stop keeps the parts shown.
+class PartsJob : public BlockJob
+{
+public:
+    using CreateOutput = std::function<std::unique_ptr<JobOutput>(const QString &, QString &)>;
+
+    PartsJob(QFile &input, const QString &partPrefix, qint64 partSize, CreateOutput create)
+        : input_(input), prefix_(partPrefix), partSize_(partSize),
+          width_(partIndexWidth(input_.size(), partSize)), create_(std::move(create)),
+          buffer_(std::size_t(std::min(partSize, kCopyBlockSize)))
+    {
+    }
+
+    void allocate(JobBlock &) override {}
+
+    Read read(JobBlock &block) override
+    {
+        if (!part_) {
+            if (input_.atEnd())
+                return Read::PassEnd;
+            const QString index = QStringLiteral("%1").arg(qint64(parts_.size()), width_, 10, QLatin1Char('0'));
+            std::unique_ptr<JobOutput> part = create_(prefix_ + QStringLiteral(".part") + index, block.record.failure);
+            if (!part)
+                return Read::Failed;
+            parts_.push_back(std::move(part));
+            part_ = parts_.back().get();
+        }
+        const qint64 want = std::min(kCopyBlockSize, partSize_ - part_->size());
+        const qint64 n = part_->copyFrom(input_, want, buffer_.data(), qint64(buffer_.size()), block.record.failure);
+        if (n < 0)
+            return Read::Failed;
+        block.record.statuses = 0;
+        if (n < want || part_->size() == partSize_) {
+            // The part is complete: at its size, or at the input's end.
+            const bool empty = part_->size() == 0;
+            if (!part_->close()) {
+                block.record.failure = part_->notWritten();
+                return Read::Failed;
+            }
+            part_ = nullptr;
+            if (empty)
+                return Read::PassEnd;
+            block.record.statuses = 1;
+        }
+        return Read::Block;
+    }
+
+    bool write(JobBlock &) override { return true; }
+    bool grewAtEnd() const override { return !input_.atEnd(); }
+    QString startStatus() const override { return trMain("Processing..."); }
+    QString statusText(int index) const override { return trMain("part: %1").arg(index); }
+    std::vector<const JobInput *> inputs() const override { return {&input_}; }
+
+    std::vector<JobOutput *> outputs() const override
+    {
+        std::vector<JobOutput *> files;
+        for (const auto &part : parts_)
+            files.push_back(part.get());
+        return files;
+    }
+
+    // A stop keeps the parts shown; a part begun after them goes.
+    void cutBack(const JobState &, int shown) override
+    {
+        while (int(parts_.size()) > shown) {
+            parts_.back()->close();
+            QFile::remove(parts_.back()->path());
+            parts_.pop_back();
+        }
+    }
+
+private:
+    JobInput input_;
+    QString prefix_;
+    qint64 partSize_;
+    int width_;
+    CreateOutput create_;
+    engine::AlignedBuffer<char> buffer_; // where the kernel cannot copy
+    std::vector<std::unique_ptr<JobOutput>> parts_;
+    JobOutput *part_ = nullptr; // the part being copied
+};
 
 // "Write/BlockSize" is kept and written back; the split itself does not use it.
 constexpr int kDefaultWriteBlockSize = 10485760;
@@ -70,28 +159,12 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Incorrect parameters"));
         return;
     }
-    const QFileInfo info(recentFile);
-    const QString folder = info.absoluteFilePath() + QStringLiteral("_split");
+    const QString folder = outputname::appended(recentFile, QStringLiteral("_split"));
     if (!QDir().mkpath(folder)) {
         showError(trMain("Folder %1 not created").arg(folder));
         return;
     }
-
-    Job job(*this);
-    job.step(trMain("Processing..."));
-    // Each part is copied through a buffer of at most 10 MiB, whatever its size.
-    engine::AlignedBuffer<char> buffer(static_cast<size_t>(qMin(partSize, Job::kCopyBufferSize)));
-    const int width = partIndexWidth(input.size(), partSize);
-    const QString name = info.fileName();
-    for (qint64 index = 0; job.running() && !input.atEnd(); ++index) {
-        const QString indexText = QStringLiteral("%1").arg(index, width, 10, QLatin1Char('0'));
-        QFile part;
-        if (!job.create(part, QStringLiteral("%1/%2.part%3").arg(folder, name, indexText)))
-            break;
-        const qint64 copied = job.copy(input, part, partSize, buffer.data(), qint64(buffer.size()));
-        if (!job.close(part) || copied == 0)
-            break;
-        job.step(trMain("part: %1").arg(index));
-    }
-    job.finish({&input}, trMain("Completed"));
+    PartsJob job(input, folder + QLatin1Char('/') + QFileInfo(recentFile).fileName(), partSize,
+                 [this](const QString &path, QString &failure) { return createOutput(path, failure); });
+    runBlockJob(job, trMain("Completed"));
 }

@@ -1,14 +1,96 @@
 #include "mainwindow.h"
 
-#include "engine/aligned.h"
+#include "blockjobs.h"
 #include "engine/int16ops.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <cstring>
+
+namespace {
+
+// The sum in two passes. Pass 1 runs over the common length: each block of
+// input 1 is summed value by value with as many bytes of input 2, so that
+// input 2 keeps pace with input 1. Pass 2, only when input 2 is the longer,
+// copies the rest of input 2; block numbers go on.
+class SumJob : public BlockJob
+{
+public:
+    SumJob(JobInput &input1, JobInput &input2, JobOutput &output, qint64 blockSize)
+        : input1_(input1), input2_(input2), output_(output), block_(blockSize)
+    {
+    }
+
+    void allocate(JobBlock &block) override
+    {
+        for (auto &buffer : block.buffers)
+            buffer.resize(std::size_t(block_));
+    }
+
+    Read read(JobBlock &block) override
+    {
+        block.pass = pass_;
+        if (pass_ == 1)
+            return readBlock(input2_, block, block.buffers[1].data(), block_);
+        const Read read = readBlock(input1_, block, block.buffers[0].data(), block_);
+        if (read != Read::Block)
+            return read;
+        block.produced = input2_.read(block.buffers[1].data(), block.size);
+        if (block.produced >= 0)
+            return Read::Block;
+        block.record.failure = input2_.notRead();
+        return Read::Failed;
+    }
+
+    void work(JobBlock &block) override
+    {
+        if (block.pass == 1)
+            return;
+        char *bytes1 = block.buffers[0].data();
+        char *bytes2 = block.buffers[1].data();
+        char *sum = block.buffers[2].data();
+        const qint64 n = block.size;
+        const qint64 count = n / 2;
+        // What input 2 no longer supplies counts as 0, a missing high byte included.
+        if (2 * count > block.produced)
+            std::memset(bytes2 + block.produced, 0, std::size_t(2 * count - block.produced));
+        engine::addSaturate(reinterpret_cast<const int16_t *>(bytes1), reinterpret_cast<const int16_t *>(bytes2),
+                            reinterpret_cast<int16_t *>(sum), count);
+        // An odd last byte of input 1 is no whole value: it passes unchanged.
+        if (n % 2)
+            sum[n - 1] = bytes1[n - 1];
+    }
+
+    bool write(JobBlock &block) override
+    {
+        return writeBlock(output_, 0, block, block.buffers[block.pass == 1 ? 1 : 2].data(), block.size);
+    }
+
+    bool grewAtEnd() const override { return !(pass_ == 1 ? input2_ : input1_).atEnd(); }
+
+    bool startNextPass() override
+    {
+        if (pass_ == 1 || input2_.size() <= input1_.size())
+            return false;
+        pass_ = 1;
+        return true;
+    }
+
+    std::vector<const JobInput *> inputs() const override { return {&input1_, &input2_}; }
+    std::vector<JobOutput *> outputs() const override { return {&output_}; }
+
+private:
+    JobInput &input1_;
+    JobInput &input2_;
+    JobOutput &output_;
+    qint64 block_;
+    int pass_ = 0;
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : ToolWindow(ToolIdentity("qxCombine", ":/img/qxCombine.png", "Summation of IQ data signals",
@@ -95,43 +177,11 @@ void MainWindow::startPressed()
 
 void MainWindow::runSum(QFile &input1, QFile &input2, int block)
 {
-    const QFileInfo info1(recentFile1);
-    const QString outputName = QStringLiteral("%1/sum_%2_%3.%4")
-                                   .arg(info1.absolutePath(), info1.baseName(),
-                                        QFileInfo(recentFile2).baseName(), info1.suffix());
-    QFile output;
-    if (!openOutput(output, outputName))
+    const std::unique_ptr<JobOutput> output = openOutput(outputname::sum(recentFile1, recentFile2));
+    if (!output)
         return;
-
-    Job job(*this);
-    const int values = block / 2;
-    engine::AlignedBuffer<int16_t> block1(values), block2(values), sum(values);
-    char *bytes1 = reinterpret_cast<char *>(block1.data());
-    char *bytes2 = reinterpret_cast<char *>(block2.data());
-    char *sumBytes = reinterpret_cast<char *>(sum.data());
-
-    // Loop 1: the common length, summed value by value; input 2 is asked for
-    // as many bytes as input 1 gave, so its position keeps pace with input 1.
-    job.forEachBlock(input1, bytes1, block, [&](qint64 n) {
-        const qint64 got = job.read(input2, bytes2, n);
-        if (got < 0)
-            return false;
-        const qint64 count = n / 2;
-        // What input 2 no longer supplies counts as 0, a missing high byte included.
-        if (2 * count > got)
-            std::memset(bytes2 + got, 0, size_t(2 * count - got));
-        engine::addSaturate(block1.data(), block2.data(), sum.data(), count);
-        // An odd last byte of input 1 is no whole value: it passes unchanged.
-        if (n % 2)
-            sumBytes[n - 1] = bytes1[n - 1];
-        return job.write(output, sumBytes, n);
-    });
-
-    // Loop 2: the rest of a longer input 2, copied; block numbers go on.
-    // A stop or failure in loop 1 leaves job.running() false, so it does not run.
-    if (input2.size() > input1.size())
-        job.forEachBlock(input2, bytes2, block,
-                         [&](qint64 n) { return job.write(output, bytes2, n); });
-
-    job.finish({&output, &input1, &input2}, trMain("Completed"));
+    JobInput in1(input1);
+    JobInput in2(input2);
+    SumJob job(in1, in2, *output, block);
+    runBlockJob(job, trMain("Completed"));
 }

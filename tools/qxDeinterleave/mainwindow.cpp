@@ -1,13 +1,61 @@
 #include "mainwindow.h"
 
-#include "engine/aligned.h"
+#include "blockjobs.h"
 #include "engine/int16ops.h"
 #include "engine/iq.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIntValidator>
+
+namespace {
+
+// Each block's I values to one output, its Q values to the other. Only
+// complete samples count: a partial last sample gives neither output anything.
+class SplitJob : public BlockJob
+{
+public:
+    SplitJob(JobInput &input, JobOutput &re, JobOutput &im, qint64 blockSize)
+        : input_(input), re_(re), im_(im), block_(blockSize)
+    {
+    }
+
+    void allocate(JobBlock &block) override
+    {
+        block.buffers[0].resize(std::size_t(block_));
+        block.buffers[1].resize(std::size_t(block_ / 2));
+        block.buffers[2].resize(std::size_t(block_ / 2));
+    }
+
+    Read read(JobBlock &block) override { return readBlock(input_, block, block.buffers[0].data(), block_); }
+
+    void work(JobBlock &block) override
+    {
+        const qint64 samples = block.size / engine::kSampleBytes;
+        engine::splitComplex(reinterpret_cast<const int16_t *>(block.buffers[0].data()),
+                             reinterpret_cast<int16_t *>(block.buffers[1].data()),
+                             reinterpret_cast<int16_t *>(block.buffers[2].data()), samples);
+        block.produced = 2 * samples;
+    }
+
+    bool write(JobBlock &block) override
+    {
+        return writeBlock(re_, 0, block, block.buffers[1].data(), block.produced)
+               && writeBlock(im_, 1, block, block.buffers[2].data(), block.produced);
+    }
+
+    bool grewAtEnd() const override { return !input_.atEnd(); }
+    std::vector<const JobInput *> inputs() const override { return {&input_}; }
+    std::vector<JobOutput *> outputs() const override { return {&re_, &im_}; }
+
+private:
+    JobInput &input_;
+    JobOutput &re_;
+    JobOutput &im_;
+    qint64 block_;
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : ToolWindow(ToolIdentity("qxDeinterleave", ":/img/qxMirror.png", "Split IQ to Re and Im part",
@@ -23,25 +71,14 @@ void MainWindow::runJob(QFile &input)
     int block = 0;
     if (!seekAndBlockSize(seek, block))
         return;
-    const QFileInfo info(recentFile);
-    QFile re;
-    QFile im;
-    if (!openOutput(re, info.absolutePath() + QStringLiteral("/re_") + info.fileName())
-        || !openOutput(im, info.absolutePath() + QStringLiteral("/im_") + info.fileName()))
+    const std::unique_ptr<JobOutput> re = openOutput(outputname::prefixed(recentFile, QStringLiteral("re_")));
+    if (!re)
         return;
-
-    Job job(*this);
-    // The byte block is read into int16 storage so the split reads whole values.
-    engine::AlignedBuffer<int16_t> bytes(block / 2);
-    engine::AlignedBuffer<int16_t> reValues(block / engine::kSampleBytes);
-    engine::AlignedBuffer<int16_t> imValues(block / engine::kSampleBytes);
-    input.seek(seek);
-    job.forEachBlock(input, reinterpret_cast<char *>(bytes.data()), block, [&](qint64 n) {
-        // Only complete samples count: a partial last sample gives neither output anything.
-        const qint64 samples = n / engine::kSampleBytes;
-        engine::splitComplex(bytes.data(), reValues.data(), imValues.data(), samples);
-        return job.write(re, reinterpret_cast<const char *>(reValues.data()), 2 * samples)
-               && job.write(im, reinterpret_cast<const char *>(imValues.data()), 2 * samples);
-    });
-    job.finish({&re, &im, &input}, trMain("Completed"));
+    const std::unique_ptr<JobOutput> im = openOutput(outputname::prefixed(recentFile, QStringLiteral("im_")));
+    if (!im)
+        return;
+    JobInput in(input);
+    in.seek(seek);
+    SplitJob job(in, *re, *im, block);
+    runBlockJob(job, trMain("Completed"));
 }

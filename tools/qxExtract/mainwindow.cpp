@@ -1,10 +1,65 @@
 #include "mainwindow.h"
 
+#include "blockjobs.h"
 #include "engine/aligned.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// The copy of a byte range, block by block in the kernel. "block: N" follows
+// each block copied in full within the range; the block that the range's
+// size cuts short ends the job without a status.
+class CutJob : public BlockJob
+{
+public:
+    // A negative start copies from the first byte; a start at or past the
+    // end leaves nothing to copy.
+    CutJob(QFile &input, qint64 start, qint64 size)
+        : input_(input), left_(size), buffer_(std::size_t(kCopyBlockSize))
+    {
+        input_.seek(qBound<qint64>(0, start, input_.size()));
+    }
+
+    void setOutput(JobOutput *output) { output_ = output; }
+
+    void allocate(JobBlock &) override {}
+
+    Read read(JobBlock &block) override
+    {
+        if (cutShort_ || left_ <= 0 || input_.atEnd())
+            return Read::PassEnd;
+        const qint64 n = output_->copyFrom(input_, std::min(kCopyBlockSize, left_), buffer_.data(),
+                                           kCopyBlockSize, block.record.failure);
+        if (n < 0)
+            return Read::Failed;
+        if (n == 0)
+            return Read::PassEnd;
+        left_ -= n;
+        block.record.after.outputSizes[0] = output_->size();
+        if (n < kCopyBlockSize && !input_.atEnd()) {
+            cutShort_ = true;
+            block.record.statuses = 0;
+        }
+        return Read::Block;
+    }
+
+    bool write(JobBlock &) override { return true; }
+    bool grewAtEnd() const override { return !cutShort_ && left_ > 0 && !input_.atEnd(); }
+    std::vector<const JobInput *> inputs() const override { return {&input_}; }
+    std::vector<JobOutput *> outputs() const override { return {output_}; }
+
+private:
+    JobInput input_;
+    JobOutput *output_ = nullptr;
+    qint64 left_;
+    bool cutShort_ = false;
+    engine::AlignedBuffer<char> buffer_; // where the kernel cannot copy
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : ToolWindow(ToolIdentity("qxExtract", ":/img/qxExtract.png",
@@ -51,25 +106,13 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 
 void MainWindow::runJob(QFile &input)
 {
-    blockSize = int(Job::kCopyBufferSize);
+    blockSize = int(kCopyBlockSize);
     const qint64 start = decimalValue(lineEditCutStart->text());
     const qint64 size = decimalValue(lineEditCutSize->text());
-    QFile output;
-    if (!openOutput(output, QFileInfo(recentFile).absoluteFilePath() + QStringLiteral(".cut")))
+    CutJob job(input, start, size);
+    const std::unique_ptr<JobOutput> output = openOutput(outputname::appended(recentFile, QStringLiteral(".cut")));
+    if (!output)
         return;
-
-    Job job(*this);
-    engine::AlignedBuffer<char> buffer(static_cast<size_t>(blockSize));
-    // A negative start reads from the first byte; a start at or past the end
-    // leaves nothing to read.
-    input.seek(qBound<qint64>(0, start, input.size()));
-    // "block: N" follows each block read in full within the size; the block
-    // that the size cuts short ends the job without it.
-    job.copy(input, output, size, buffer.data(), blockSize, [&](qint64 n) {
-        if (n < blockSize && !input.atEnd())
-            return false;
-        job.blockDone();
-        return job.running() && !input.atEnd();
-    });
-    job.finish({&output, &input}, trMain("Completed"));
+    job.setOutput(output.get());
+    runBlockJob(job, trMain("Completed"));
 }

@@ -1,8 +1,9 @@
 #include "mainwindow.h"
 
+#include "blockjobs.h"
 #include "engine/iq.h"
 #include "engine/oscillator.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,16 +62,17 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Incorrect parameters"));
         return;
     }
-    const QFileInfo info(recentFile);
-    QFile output;
-    if (!openOutput(output, info.absolutePath() + QStringLiteral("/shift_%1_").arg(freq) + info.fileName()))
-        return;
-
-    Job job(*this);
     // Any frequency, |F| >= Fs included, shifts by F/Fs less its whole cycles.
     engine::FrequencyShifter shifter(engine::relativeFrequency(freq, sampleRate),
                                      block / engine::kSampleBytes);
-    input.seek(seek);
-    job.forEachIqBlock(input, output, block, [&](char *bytes, int samples) { shifter.shiftIq(bytes, samples); });
-    job.finish({&output, &input}, trMain("Completed"));
+    const std::unique_ptr<JobOutput> output =
+        openOutput(outputname::prefixed(recentFile, QStringLiteral("shift_%1_").arg(freq)));
+    if (!output)
+        return;
+    JobInput in(input);
+    in.seek(seek);
+    InPlaceJob job(in, *output, block, [&](char *bytes, qint64 count) {
+        shifter.shiftIq(bytes, int(count / engine::kSampleBytes));
+    });
+    runBlockJob(job, trMain("Completed"));
 }

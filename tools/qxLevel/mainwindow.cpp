@@ -1,15 +1,94 @@
 #include "mainwindow.h"
 
-#include "engine/aligned.h"
+#include "blockjobs.h"
 #include "engine/level.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIntValidator>
 #include <QSettings>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Two passes over the input. The measuring pass finds the largest magnitude
+// from Seek on, -32768 counting as 32768. The scaling pass copies the bytes
+// before Seek (a header) as they are and scales the values from Seek on by
+// maximum / peak, so the output is as long as the input; the maximum is read
+// when the measuring pass has ended.
+class LevelJob : public BlockJob
+{
+public:
+    LevelJob(JobInput &input, JobOutput &output, qint64 seek, qint64 blockSize, std::function<float()> maximum)
+        : input_(input), output_(output), seek_(seek), block_(blockSize), maximum_(std::move(maximum))
+    {
+        input_.seek(seek);
+    }
+
+    void allocate(JobBlock &block) override { block.buffers[0].resize(std::size_t(block_)); }
+
+    Read read(JobBlock &block) override
+    {
+        block.pass = pass_;
+        char *bytes = block.buffers[0].data();
+        if (pass_ == 1 && input_.pos() < header_) {
+            block.offset = input_.pos();
+            block.size = input_.read(bytes, std::min(block_, header_ - input_.pos()));
+            if (block.size < 0) {
+                block.record.failure = input_.notRead();
+                return Read::Failed;
+            }
+            return block.size > 0 ? Read::Block : Read::PassEnd;
+        }
+        return readBlock(input_, block, bytes, block_);
+    }
+
+    void work(JobBlock &block) override
+    {
+        const qint64 values = block.size / 2;
+        if (block.pass == 0)
+            peak_ = std::max(peak_, engine::peakMagnitude(block.buffers[0].data(), values));
+        else if (block.offset >= header_)
+            engine::scaleInt16(block.buffers[0].data(), values, scale_);
+    }
+
+    bool write(JobBlock &block) override
+    {
+        return block.pass == 0 || writeBlock(output_, 0, block, block.buffers[0].data(), block.size);
+    }
+
+    bool grewAtEnd() const override { return !input_.atEnd(); }
+
+    bool startNextPass() override
+    {
+        if (pass_ == 1)
+            return false;
+        pass_ = 1;
+        scale_ = maximum_() / float(peak_);
+        header_ = std::min(seek_, input_.size());
+        input_.seek(0);
+        return true;
+    }
+
+    int nextPassIndex(int) const override { return 0; }
+    std::vector<const JobInput *> inputs() const override { return {&input_}; }
+    std::vector<JobOutput *> outputs() const override { return {&output_}; }
+
+private:
+    JobInput &input_;
+    JobOutput &output_;
+    qint64 seek_;
+    qint64 block_;
+    std::function<float()> maximum_;
+    int pass_ = 0;
+    int peak_ = 0;
+    float scale_ = 0.0f;
+    qint64 header_ = 0;
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : ToolWindow(ToolIdentity("qxLevel", ":/img/qxMirror.png", "Normalization of IQ data level",
@@ -37,38 +116,10 @@ void MainWindow::runJob(QFile &input)
     int block = 0;
     if (!seekAndBlockSize(seek, block))
         return;
-    const QFileInfo info(recentFile);
-    QFile output;
-    if (!openOutput(output, info.absolutePath() + QStringLiteral("/norm_") + info.fileName()))
+    const std::unique_ptr<JobOutput> output = openOutput(outputname::prefixed(recentFile, QStringLiteral("norm_")));
+    if (!output)
         return;
-
-    Job job(*this);
-    engine::AlignedBuffer<char> bytes(block);
-
-    // Pass 1: the largest magnitude from Seek on, -32768 counting as 32768.
-    input.seek(seek);
-    int peak = 0;
-    job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
-        peak = std::max(peak, engine::peakMagnitude(bytes.data(), n / 2));
-        return true;
-    });
-
-    // Pass 2: the bytes before Seek (a header) are copied as they are, the
-    // values from Seek on are scaled, so the output is as long as the input.
-    job.restartBlockIndex();
-    const float scale = lineEditMaximum->text().toFloat() / float(peak);
-    input.seek(0);
-    const qint64 header = std::min(seek, input.size());
-    const qint64 copied = !job.running() ? 0
-                          : job.copy(input, output, header, bytes.data(), block, [&](qint64) {
-                                job.blockDone();
-                                return job.running();
-                            });
-    if (copied == header) {
-        job.forEachBlock(input, bytes.data(), block, [&](qint64 n) {
-            engine::scaleInt16(bytes.data(), n / 2, scale);
-            return job.write(output, bytes.data(), n);
-        });
-    }
-    job.finish({&output, &input}, trMain("Completed"));
+    JobInput in(input);
+    LevelJob job(in, *output, seek, block, [this] { return lineEditMaximum->text().toFloat(); });
+    runBlockJob(job, trMain("Completed"));
 }

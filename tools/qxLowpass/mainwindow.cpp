@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "engine/lowpass.h"
+#include "outputname.h"
 
 #include <QFile>
 #include <QIntValidator>
@@ -53,5 +54,5 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Incorrect parameters"));
         return;
     }
-    runFirJob(input, outputPathWithTag(QStringLiteral("_bw%1").arg(bandwidthOut)), taps);
+    runFirJob(input, outputname::tagged(recentFile, QStringLiteral("_bw%1").arg(bandwidthOut)), taps);
 }

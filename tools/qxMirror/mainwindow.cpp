@@ -1,10 +1,10 @@
 #include "mainwindow.h"
 
+#include "blockjobs.h"
 #include "engine/iq.h"
-#include "job.h"
+#include "outputname.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIntValidator>
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
@@ -21,15 +21,13 @@ void MainWindow::runJob(QFile &input)
     int block = 0;
     if (!seekAndBlockSize(seek, block))
         return;
-    const QFileInfo info(recentFile);
-    QFile output;
-    if (!openOutput(output, info.absolutePath() + QStringLiteral("/inv_") + info.fileName()))
+    const std::unique_ptr<JobOutput> output = openOutput(outputname::prefixed(recentFile, QStringLiteral("inv_")));
+    if (!output)
         return;
-
-    Job job(*this);
-    input.seek(seek);
-    job.forEachIqBlock(input, output, block, [](char *bytes, int samples) {
-        engine::invertIqBlock(bytes, samples);
+    JobInput in(input);
+    in.seek(seek);
+    InPlaceJob job(in, *output, block, [](char *bytes, qint64 count) {
+        engine::invertIqBlock(bytes, count / engine::kSampleBytes);
     });
-    job.finish({&output, &input}, trMain("Completed"));
+    runBlockJob(job, trMain("Completed"));
 }

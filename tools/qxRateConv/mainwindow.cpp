@@ -68,13 +68,13 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Output file %1 is the input file").arg(command.output));
         return;
     }
-    running = true;
+    startExternalJob();
     soxMessages.clear();
     inputPath = input.fileName();
     inputSize = input.size();
     process->start(QFileInfo(soxProgram).absoluteFilePath(), command.arguments, QIODevice::ReadWrite);
     // A start that failed at once has already reported itself.
-    if (running)
+    if (running())
         showStatus(trMain("Resampling, wait"));
 }
 
@@ -100,7 +100,7 @@ void MainWindow::slotStandartOutput()
 
 void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    running = false;
+    endExternalJob();
     if (exitStatus == QProcess::CrashExit) {
         showStatus(trMain("CrashExit"));
         return;
@@ -130,7 +130,7 @@ void MainWindow::slotProcessError(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
         return;
-    running = false;
+    endExternalJob();
     showStatus(trMain("Failed"));
     showError(trMain("sox not started"));
 }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "coefficients.h"
+#include "outputname.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -67,7 +68,7 @@ bool MainWindow::checkBeforeOpen()
 void MainWindow::runJob(QFile &input)
 {
     const std::vector<double> taps = std::exchange(checkedTaps, {});
-    runFirJob(input, outputPathWithTag(QStringLiteral("_flt")), taps);
+    runFirJob(input, outputname::tagged(recentFile, QStringLiteral("_flt")), taps);
 }
 
 void MainWindow::on_actionImport_triggered()

@@ -1,0 +1,174 @@
+#include "jobfiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString trMain(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+// ------------------------------------------------------------------ input
+
+JobInput::JobInput(const QFile &file) : fd_(file.handle()), path_(file.fileName()), pos_(file.pos())
+{
+}
+
+qint64 JobInput::size() const
+{
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+bool JobInput::atEnd() const
+{
+    return pos_ >= size();
+}
+
+bool JobInput::shrank() const
+{
+    const qint64 first = sizeAtFirstRead_.load();
+    return first >= 0 && size() < first;
+}
+
+void JobInput::keepFirstSize()
+{
+    if (sizeAtFirstRead_.load() < 0)
+        sizeAtFirstRead_.store(size());
+}
+
+qint64 JobInput::read(char *buffer, qint64 max)
+{
+    keepFirstSize();
+    qint64 n = 0;
+    while (n < max) {
+        const ssize_t got = ::pread(fd_, buffer + n, size_t(max - n), off_t(pos_ + n));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        n += got;
+    }
+    pos_ += n;
+    // A file read brings less than asked only at its end: an end before the
+    // known size means the file was cut short under the job.
+    if (n < max && pos_ < sizeAtFirstRead_.load())
+        return -1;
+    return n;
+}
+
+QString JobInput::notRead() const
+{
+    return trMain("File %1 not read").arg(path_);
+}
+
+// ----------------------------------------------------------------- output
+
+std::unique_ptr<JobOutput> JobOutput::create(const QString &path, QString &failure)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        failure = trMain("File %1 not created").arg(path);
+        return nullptr;
+    }
+    return std::unique_ptr<JobOutput>(new JobOutput(fd, path));
+}
+
+JobOutput::JobOutput(int fd, const QString &path) : fd_(fd), path_(path)
+{
+}
+
+JobOutput::~JobOutput()
+{
+    close();
+}
+
+bool JobOutput::write(const char *data, qint64 count)
+{
+    // Blocks go out in pieces of 256 KiB. A larger write lets the kernel put
+    // it into large page-cache folios, taken from free memory that a virtual
+    // machine may have handed back to its host; their first use then makes
+    // the write many times slower (1 GiB in 1 MiB writes: 3 s instead of 0.4 s
+    // on the build machines). Smaller pieces cost nothing measurable.
+    constexpr qint64 kPiece = 262144;
+    for (qint64 done = 0; done < count;) {
+        const ssize_t n = ::write(fd_, data + done, size_t(std::min(kPiece, count - done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+        size_ += n;
+    }
+    return true;
+}
+
+qint64 JobOutput::copyFrom(JobInput &input, qint64 count, char *buffer, qint64 bufferSize, QString &failure)
+{
+    input.keepFirstSize();
+    qint64 copied = 0;
+    while (copied < count && kernelCopy_) {
+        loff_t from = input.pos();
+        const ssize_t n = ::copy_file_range(input.handle(), &from, fd_, nullptr, size_t(count - copied), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Where the kernel cannot copy, or something failed, the copy goes
+        // on through the buffer, whose read or write tells which; at the
+        // input's end a read tells whether the end came early.
+        if (n < 0)
+            kernelCopy_ = false;
+        if (n <= 0)
+            break;
+        input.seek(input.pos() + n);
+        size_ += n;
+        copied += n;
+    }
+    while (copied < count) {
+        const qint64 n = input.read(buffer, std::min(bufferSize, count - copied));
+        if (n < 0) {
+            failure = input.notRead();
+            return -1;
+        }
+        if (n == 0)
+            break;
+        if (!write(buffer, n)) {
+            failure = notWritten();
+            return -1;
+        }
+        copied += n;
+    }
+    return copied;
+}
+
+bool JobOutput::truncate(qint64 size)
+{
+    if (size >= size_)
+        return true;
+    if (::ftruncate(fd_, off_t(size)) != 0 || ::lseek(fd_, off_t(size), SEEK_SET) < 0)
+        return false;
+    size_ = size;
+    return true;
+}
+
+bool JobOutput::close()
+{
+    if (fd_ < 0)
+        return true;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+QString JobOutput::notWritten() const
+{
+    return trMain("File %1 not written").arg(path_);
+}

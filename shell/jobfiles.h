@@ -1,0 +1,95 @@
+// The files of a running job as its threads use them: each input read at a
+// position of its own, each output written in order. Every failure is
+// reported by the message the window shows for it, naming the path as the
+// job was given it.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QFile;
+
+// Every user-visible text goes through the window's translation context.
+QString trMain(const char *text);
+
+// One input of a job. An input must not change under a job: the size it has
+// at the job's first read of it is kept, and a read that comes up short of
+// that size (the file was cut short meanwhile) fails like an unreadable input.
+class JobInput
+{
+public:
+    // Reads the open file `file` from its current position; the file must
+    // stay open while the job runs.
+    explicit JobInput(const QFile &file);
+
+    const QString &path() const { return path_; }
+    qint64 pos() const { return pos_; }
+    void seek(qint64 pos) { pos_ = pos; }
+    // The size now, -1 when it cannot be told.
+    qint64 size() const;
+    // Whether the position is at or past the end the file has now.
+    bool atEnd() const;
+    // Whether the file is now smaller than at the job's first read of it.
+    bool shrank() const;
+
+    // Reads up to `max` bytes at the position and moves past them. A failed
+    // read, or one that ends before the size the input had at its first
+    // read, gives -1.
+    qint64 read(char *buffer, qint64 max);
+    // "File %1 not read".
+    QString notRead() const;
+    // Keeps the size the input has now as its size at the first read (a
+    // read does it itself).
+    void keepFirstSize();
+
+    // The file's descriptor, for a copy in the kernel.
+    int handle() const { return fd_; }
+
+private:
+    int fd_;
+    QString path_;
+    qint64 pos_;
+    std::atomic<qint64> sizeAtFirstRead_{-1};
+};
+
+// One output of a job: created empty, or replacing a file of its name, and
+// written from its start on.
+class JobOutput
+{
+public:
+    // Creates the output; null with `failure` set to "File %1 not created"
+    // when it cannot be.
+    static std::unique_ptr<JobOutput> create(const QString &path, QString &failure);
+    ~JobOutput();
+    JobOutput(const JobOutput &) = delete;
+    JobOutput &operator=(const JobOutput &) = delete;
+
+    const QString &path() const { return path_; }
+    // Bytes written so far.
+    qint64 size() const { return size_; }
+
+    // Writes all `count` bytes; false when they cannot all be written.
+    bool write(const char *data, qint64 count);
+    // Copies up to `count` bytes from the input at its position (and moves
+    // it on), in the kernel where it can; `buffer` (of `bufferSize` bytes)
+    // serves where the kernel cannot copy. Gives the bytes copied, fewer
+    // than `count` only at the input's end, and -1 when a read (input.notRead())
+    // or a write (notWritten()) failed.
+    qint64 copyFrom(JobInput &input, qint64 count, char *buffer, qint64 bufferSize, QString &failure);
+    // Cuts the output back to `size` bytes (a stopped job keeps only what it showed).
+    bool truncate(qint64 size);
+    // Closes the file; false when the last of its bytes could not be written.
+    bool close();
+    // "File %1 not written".
+    QString notWritten() const;
+
+private:
+    JobOutput(int fd, const QString &path);
+
+    int fd_;
+    QString path_;
+    qint64 size_ = 0;
+    bool kernelCopy_ = true;
+};

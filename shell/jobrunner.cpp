@@ -1,0 +1,212 @@
+#include "jobrunner.h"
+
+#include "statusprogress.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+// Blocks that go round in one job: one being read, one worked on, one being
+// written, and one ready for whichever stage is quicker.
+constexpr int kBlocksPerJob = 4;
+
+} // namespace
+
+QString BlockJob::statusText(int index) const
+{
+    return trMain("block: %1").arg(index);
+}
+
+void BlockJob::cutBack(const JobState &state, int shown)
+{
+    (void)shown;
+    const std::vector<JobOutput *> files = outputs();
+    for (std::size_t i = 0; i < files.size() && i < state.outputSizes.size(); ++i)
+        files[i]->truncate(state.outputSizes[i]);
+}
+
+JobRunner::JobRunner(QMainWindow &window, std::function<void(const QString &)> showError)
+    : QObject(&window), window_(window), showError_(std::move(showError))
+{
+    connect(&paintTimer_, &QTimer::timeout, this, &JobRunner::paint);
+}
+
+JobRunner::~JobRunner() = default;
+
+void JobRunner::startExternal()
+{
+    active_ = true;
+    stopRequested_ = false;
+}
+
+void JobRunner::endExternal()
+{
+    active_ = false;
+    stopRequested_ = false;
+}
+
+void JobRunner::run(BlockJob &job, const QString &endMessage)
+{
+    std::vector<JobBlock> blocks(kBlocksPerJob);
+    for (JobBlock &block : blocks)
+        job.allocate(block);
+
+    active_ = true;
+    stopRequested_ = false;
+    job_ = &job;
+    outcome_ = Outcome::None;
+    cutBackNeeded_ = false;
+    failure_.clear();
+    shown_ = JobState();
+    shownStatuses_ = 0;
+    nextIndex_ = 0;
+
+    QStatusBar *bar = window_.statusBar();
+    if (!job.startStatus().isEmpty())
+        bar->showMessage(job.startStatus(), 0);
+    if (job.progressTotal() >= 0)
+        progress_ = std::make_unique<StatusProgress>(window_, job.progressTotal());
+    // Statuses are set as blocks are written but painted by the timer only.
+    bar->setUpdatesEnabled(false);
+    const QScreen *screen = window_.screen();
+    const qreal rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
+    paintTimer_.start(std::max(1, int(1000.0 / rate)));
+
+    pipeline_ = std::make_unique<Pipeline>(job, blocks, [this] {
+        QMetaObject::invokeMethod(this, &JobRunner::drain, Qt::QueuedConnection);
+    });
+    while (outcome_ == Outcome::None && !stopRequested_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (outcome_ == Outcome::None)
+        outcome_ = Outcome::Stopped;
+    pipeline_.reset();
+    paintTimer_.stop();
+
+    // What the threads did beyond the last status shown is taken back.
+    if (outcome_ == Outcome::Stopped || cutBackNeeded_)
+        job.cutBack(shown_, shownStatuses_);
+    settle();
+    paint();
+    bar->setUpdatesEnabled(true);
+    progress_.reset();
+    job_ = nullptr;
+    active_ = false;
+    stopRequested_ = false;
+    if (outcome_ == Outcome::Failed) {
+        showStatus(trMain("Failed"));
+        showError_(failure_);
+    } else {
+        showStatus(endMessage);
+    }
+}
+
+// Closes the outputs; an input that is now smaller than at its first read
+// was not read to its end, and an output whose last bytes did not go out was
+// not written: either fails the job.
+void JobRunner::settle()
+{
+    for (const JobInput *input : job_->inputs())
+        if (input->shrank())
+            fail(input->notRead());
+    for (JobOutput *output : job_->outputs())
+        if (!output->close())
+            fail(output->notWritten());
+}
+
+void JobRunner::drain()
+{
+    if (draining_ || !pipeline_)
+        return; // a status's handler opened an event loop: the drain in progress goes on after it
+    draining_ = true;
+    JobRecord record;
+    while (outcome_ == Outcome::None && !stopRequested_ && pipeline_->takeRecord(record)) {
+        switch (record.kind) {
+        case JobRecord::Block:
+            showBlock(record);
+            break;
+        case JobRecord::PassEnd:
+            passEnded();
+            break;
+        case JobRecord::Failure:
+            fail(record.failure);
+            break;
+        case JobRecord::Done:
+            outcome_ = Outcome::Completed;
+            break;
+        }
+    }
+    draining_ = false;
+}
+
+void JobRunner::showBlock(const JobRecord &record)
+{
+    const JobState before = shown_;
+    if (record.statuses == 0)
+        shown_ = record.after;
+    for (int i = 0; i < record.statuses; ++i) {
+        if (stopRequested_ || outcome_ != Outcome::None || inputShrank())
+            return;
+        shown_ = record.stateAt(before, i);
+        ++shownStatuses_;
+        if (progress_)
+            progress_->setValue(shown_.progress);
+        showStatus(job_->statusText(nextIndex_++));
+    }
+}
+
+// Every block of the pass has been shown: the reader reads on if the input
+// grew meanwhile, or in the next pass, or ends the job.
+void JobRunner::passEnded()
+{
+    if (job_->grewAtEnd()) {
+        pipeline_->readOn();
+    } else if (job_->startNextPass()) {
+        nextIndex_ = job_->nextPassIndex(nextIndex_);
+        pipeline_->readOn();
+    } else {
+        pipeline_->end();
+    }
+}
+
+bool JobRunner::inputShrank()
+{
+    for (const JobInput *input : job_->inputs()) {
+        if (input->shrank()) {
+            fail(input->notRead());
+            cutBackNeeded_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void JobRunner::fail(const QString &message)
+{
+    if (outcome_ != Outcome::Failed)
+        failure_ = message;
+    outcome_ = Outcome::Failed;
+}
+
+void JobRunner::showStatus(const QString &text)
+{
+    window_.statusBar()->showMessage(text, 0);
+    unpainted_ = true;
+}
+
+void JobRunner::paint()
+{
+    if (!unpainted_)
+        return;
+    unpainted_ = false;
+    QStatusBar *bar = window_.statusBar();
+    if (bar->updatesEnabled())
+        return;
+    bar->setUpdatesEnabled(true);
+    bar->repaint();
+    bar->setUpdatesEnabled(false);
+}

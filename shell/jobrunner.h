@@ -1,0 +1,113 @@
+// The run state of a window's jobs and the running of one: a block job's
+// reading, work and writing go on threads of their own (Pipeline) while the
+// window stays responsive and shows the job's statuses.
+//
+// Every status of a job is set in the status bar, in order, but the bar is
+// painted at most at the screen's rate; the last status is always painted
+// before the end message. A stop ends the job at the block whose status was
+// set last: the outputs hold exactly the blocks shown, whatever the threads
+// had done ahead. The first failure, in the order of the blocks, ends the job
+// with "Failed" and the error box; so does an input that becomes smaller than
+// it was when the job first read it, found before the next status is shown.
+#pragma once
+
+#include "jobfiles.h"
+#include "pipeline.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QMainWindow;
+class StatusProgress;
+
+// A block job as the runner runs it: the stages of PipelineJob, and what the
+// window shows and settles.
+class BlockJob : public PipelineJob
+{
+public:
+    // The job's inputs, checked before every status for having become smaller.
+    virtual std::vector<const JobInput *> inputs() const = 0;
+    // The outputs, in the order of JobState::outputSizes.
+    virtual std::vector<JobOutput *> outputs() const = 0;
+    // A status shown when the job starts, before any block (none when empty).
+    virtual QString startStatus() const { return QString(); }
+    // The status of block `index`.
+    virtual QString statusText(int index) const;
+    // The total of the progress bar; none when negative.
+    virtual qint64 progressTotal() const { return -1; }
+    // After a stop: the outputs cut back to what they held after the last
+    // status shown (`shown`, the number of statuses shown).
+    virtual void cutBack(const JobState &state, int shown);
+};
+
+class JobRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Statuses go to the window's status bar; failures to `showError`.
+    JobRunner(QMainWindow &window, std::function<void(const QString &)> showError);
+    ~JobRunner() override;
+
+    // A job runs and no stop was asked for.
+    bool running() const { return active_ && !stopRequested_; }
+    // A job has started and has not yet ended (a stopped one may still be ending).
+    bool active() const { return active_; }
+    // Asks the running job to stop.
+    void requestStop() { stopRequested_ = true; }
+
+    // Runs `job` to its end and shows `endMessage`, or "Failed" and the
+    // error box; returns once the job has ended and its threads are gone.
+    // Allocates the job's blocks first (std::bad_alloc when they do not fit).
+    void run(BlockJob &job, const QString &endMessage);
+
+    // A job that runs elsewhere (a child process): running from
+    // startExternal() until endExternal().
+    void startExternal();
+    void endExternal();
+
+private slots:
+    void drain();
+    void paint();
+
+private:
+    enum class Outcome { None, Completed, Stopped, Failed };
+
+    void deliver(JobRecord record);
+    void showBlock(const JobRecord &record);
+    void passEnded();
+    bool inputShrank();
+    void fail(const QString &message);
+    void settle();
+    void showStatus(const QString &text);
+
+    QMainWindow &window_;
+    std::function<void(const QString &)> showError_;
+    bool active_ = false;
+    bool stopRequested_ = false;
+
+    // The job in progress.
+    BlockJob *job_ = nullptr;
+    std::unique_ptr<Pipeline> pipeline_;
+    std::unique_ptr<StatusProgress> progress_;
+    std::mutex recordsMutex_;
+    std::deque<JobRecord> records_;
+    bool wakePosted_ = false;
+    bool draining_ = false;
+    Outcome outcome_ = Outcome::None;
+    bool cutBackNeeded_ = false;
+    QString failure_;
+    JobState shown_;
+    int shownStatuses_ = 0;
+    int nextIndex_ = 0;
+    QTimer paintTimer_;
+    bool unpainted_ = false;
+};
