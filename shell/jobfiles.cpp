@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,23 +75,77 @@ QString JobInput::notRead() const
 
 // ----------------------------------------------------------------- output
 
-std::unique_ptr<JobOutput> JobOutput::create(const QString &path, QString &failure)
+namespace {
+
+// Where the output of a name goes: links followed to what they name, even a
+// name that does not exist yet.
+QString followLinks(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        failure = trMain("File %1 not created").arg(path);
-        return nullptr;
-    }
-    return std::unique_ptr<JobOutput>(new JobOutput(fd, path));
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
 }
 
-JobOutput::JobOutput(int fd, const QString &path) : fd_(fd), path_(path)
+// A temporary file beside `target`, created here and now: its name and descriptor.
+int createTemporary(const QString &target, QString &name)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo info(target);
+    // Room for the marks around the name within a file name's 255 bytes.
+    const QString base = info.fileName().left(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString random;
+        for (int i = 0; i < 6; ++i)
+            random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        name = info.path() + QStringLiteral("/.") + base + QLatin1Char('.') + random + QStringLiteral(".tmp");
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::unique_ptr<JobOutput> JobOutput::create(const QString &path, QString &failure)
+{
+    failure = trMain("File %1 not created").arg(path);
+    const QString target = followLinks(path);
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat existing;
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    if (exists && (S_ISDIR(existing.st_mode) || S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode)
+                   || ::access(targetName.constData(), W_OK) != 0))
+        return nullptr;
+    // A device (/dev/null, say) is written as it is: it has no bytes to keep
+    // and must never be replaced by a file.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        const int fd = ::open(targetName.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        failure.clear();
+        return std::unique_ptr<JobOutput>(new JobOutput(fd, path, target, target));
+    }
+    QString temporary;
+    const int fd = createTemporary(target, temporary);
+    if (fd < 0)
+        return nullptr;
+    // A file that is replaced keeps its permissions.
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+    failure.clear();
+    return std::unique_ptr<JobOutput>(new JobOutput(fd, path, target, temporary));
+}
+
+JobOutput::JobOutput(int fd, const QString &path, const QString &target, const QString &temporary)
+    : fd_(fd), path_(path), target_(target), temporary_(temporary)
 {
 }
 
 JobOutput::~JobOutput()
 {
-    close();
+    discard();
 }
 
 bool JobOutput::write(const char *data, qint64 count)
@@ -166,6 +222,25 @@ bool JobOutput::close()
     const int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0;
+}
+
+bool JobOutput::commit()
+{
+    if (!close() || (isTemporary() && ::rename(QFile::encodeName(temporary_).constData(),
+                                               QFile::encodeName(target_).constData()) != 0)) {
+        discard();
+        return false;
+    }
+    pending_ = false;
+    return true;
+}
+
+void JobOutput::discard()
+{
+    close();
+    if (pending_ && isTemporary())
+        ::unlink(QFile::encodeName(temporary_).constData());
+    pending_ = false;
 }
 
 QString JobOutput::notWritten() const

@@ -54,19 +54,29 @@ private:
     std::atomic<qint64> sizeAtFirstRead_{-1};
 };
 
-// One output of a job: created empty, or replacing a file of its name, and
-// written from its start on.
+// One output of a job. It is written under a temporary name beside its final
+// name, ".<final name>.<six characters>.tmp", and moved to the final name by
+// commit(): until then an earlier file of that name stays as it was, and
+// discard() (or the destructor) removes the temporary file. An output whose
+// name is a link goes where the link points; a device there is written
+// directly.
 class JobOutput
 {
 public:
-    // Creates the output; null with `failure` set to "File %1 not created"
-    // when it cannot be.
+    // Creates the output's temporary file; null with `failure` set to "File
+    // %1 not created" when the final name is a folder or a file that cannot
+    // be written, or the temporary file cannot be made.
     static std::unique_ptr<JobOutput> create(const QString &path, QString &failure);
+    // Removes the temporary file unless committed.
     ~JobOutput();
     JobOutput(const JobOutput &) = delete;
     JobOutput &operator=(const JobOutput &) = delete;
 
+    // The final name, as the job was given it.
     const QString &path() const { return path_; }
+    // The file written until commit(), for a child process that writes the
+    // output itself.
+    const QString &temporaryPath() const { return temporary_; }
     // Bytes written so far.
     qint64 size() const { return size_; }
 
@@ -80,16 +90,26 @@ public:
     qint64 copyFrom(JobInput &input, qint64 count, char *buffer, qint64 bufferSize, QString &failure);
     // Cuts the output back to `size` bytes (a stopped job keeps only what it showed).
     bool truncate(qint64 size);
-    // Closes the file; false when the last of its bytes could not be written.
+    // Closes the temporary file; false when the last of its bytes could not
+    // be written.
     bool close();
+    // Closes the file and moves it to its final name, replacing a file of
+    // that name; false when either fails (the temporary file is then removed).
+    bool commit();
+    // Closes and removes the temporary file.
+    void discard();
     // "File %1 not written".
     QString notWritten() const;
 
 private:
-    JobOutput(int fd, const QString &path);
+    JobOutput(int fd, const QString &path, const QString &target, const QString &temporary);
+    bool isTemporary() const { return temporary_ != target_; }
 
     int fd_;
     QString path_;
+    QString target_;    // the final name, links followed
+    QString temporary_;
     qint64 size_ = 0;
     bool kernelCopy_ = true;
+    bool pending_ = true; // the temporary file exists
 };

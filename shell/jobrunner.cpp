@@ -30,6 +30,12 @@ void BlockJob::cutBack(const JobState &state, int shown)
         files[i]->truncate(state.outputSizes[i]);
 }
 
+void BlockJob::discardOutputs()
+{
+    for (JobOutput *output : outputs())
+        output->discard();
+}
+
 JobRunner::JobRunner(QMainWindow &window, std::function<void(const QString &)> showError)
     : QObject(&window), window_(window), showError_(std::move(showError))
 {
@@ -60,7 +66,6 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
     stopRequested_ = false;
     job_ = &job;
     outcome_ = Outcome::None;
-    cutBackNeeded_ = false;
     failure_.clear();
     shown_ = JobState();
     shownStatuses_ = 0;
@@ -88,7 +93,7 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
     paintTimer_.stop();
 
     // What the threads did beyond the last status shown is taken back.
-    if (outcome_ == Outcome::Stopped || cutBackNeeded_)
+    if (outcome_ == Outcome::Stopped)
         job.cutBack(shown_, shownStatuses_);
     settle();
     paint();
@@ -105,17 +110,23 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
     }
 }
 
-// Closes the outputs; an input that is now smaller than at its first read
-// was not read to its end, and an output whose last bytes did not go out was
-// not written: either fails the job.
+// An input that is now smaller than at its first read was not read to its
+// end, and an output whose last bytes did not go out was not written: either
+// fails the job. The outputs of a job that did not fail go to their names.
 void JobRunner::settle()
 {
     for (const JobInput *input : job_->inputs())
         if (input->shrank())
             fail(input->notRead());
-    for (JobOutput *output : job_->outputs())
-        if (!output->close())
+    const std::vector<JobOutput *> outputs = job_->outputs();
+    for (JobOutput *output : outputs)
+        if (outcome_ != Outcome::Failed && !output->close())
             fail(output->notWritten());
+    for (JobOutput *output : outputs)
+        if (outcome_ != Outcome::Failed && !output->commit())
+            fail(output->notWritten());
+    if (outcome_ == Outcome::Failed)
+        job_->discardOutputs();
 }
 
 void JobRunner::drain()
@@ -178,7 +189,6 @@ bool JobRunner::inputShrank()
     for (const JobInput *input : job_->inputs()) {
         if (input->shrank()) {
             fail(input->notRead());
-            cutBackNeeded_ = true;
             return true;
         }
     }

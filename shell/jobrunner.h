@@ -9,6 +9,8 @@
 // had done ahead. The first failure, in the order of the blocks, ends the job
 // with "Failed" and the error box; so does an input that becomes smaller than
 // it was when the job first read it, found before the next status is shown.
+// The outputs go to their names when the job ends, completed or stopped; a
+// failed job leaves none (JobOutput).
 #pragma once
 
 #include "jobfiles.h"
@@ -46,6 +48,8 @@ public:
     // After a stop: the outputs cut back to what they held after the last
     // status shown (`shown`, the number of statuses shown).
     virtual void cutBack(const JobState &state, int shown);
+    // After a failure: nothing of the outputs is left.
+    virtual void discardOutputs();
 };
 
 class JobRunner : public QObject
@@ -103,7 +107,6 @@ private:
     bool wakePosted_ = false;
     bool draining_ = false;
     Outcome outcome_ = Outcome::None;
-    bool cutBackNeeded_ = false;
     QString failure_;
     JobState shown_;
     int shownStatuses_ = 0;

@@ -262,7 +262,7 @@ private slots:
     }
 
     // A part that cannot be created or written stops the split with "Failed"
-    // and the error box; the parts before it stay.
+    // and the error box; no part is left, not even those before it.
     void partFailures_data()
     {
         QTest::addColumn<bool>("fullDevice");
@@ -294,8 +294,8 @@ private slots:
         h.pressStart();
         QCOMPARE(h.errorTexts(), QStringList{message.arg(second)});
         QCOMPARE(h.statuses, (QStringList{kProcessing, "part: 0", "Failed"}));
-        QVERIFY(Scratch::read(folder + "/p.bin.part0") == data.left(1000));
-        QVERIFY(!QFileInfo::exists(folder + "/p.bin.part2"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"p.bin.part1"});
     }
 
     // A stop ends the split after the part in progress.

@@ -67,9 +67,8 @@ QByteArray constantSamples(int count, int i, int q)
     return int16Bytes(values);
 }
 
-// Equal rates, so that SoX copies the samples and the output of a run
-// that fails is a beginning of the whole one. SoX makes the output and tells
-// why it failed; the input is cut short as soon as SoX was started.
+// Equal rates, so that SoX copies the samples. SoX writes the output and
+// tells why it failed; the input is cut short as soon as SoX was started.
 FaultJob copyJob()
 {
     FaultJob job;
@@ -78,7 +77,6 @@ FaultJob copyJob()
     job.shrunkInput = "rec.iq";
     job.shrinkStatus = "Resampling, wait";
     job.shrinkTo = 1048576 + 1000;
-    job.notCreated.clear();
     job.notWritten.clear();
     return job;
 }
@@ -449,32 +447,45 @@ private slots:
 
     // ----------------------------------------------------- SoX failing
 
+    // An output name taken by a folder is refused before SoX runs. A run
+    // that SoX fails (a file-size limit stands in for a full disk) shows
+    // SoX's message, which names the output, and leaves no file behind.
     void soxFailingIsReported()
     {
         Scratch dir;
-        const QByteArray data = constantSamples(960, 1, 2);
+        const QByteArray data = constantSamples(9600, 1, 2);
         const QString in = dir.write("rec.iq", data);
-        QDir(dir.path("")).mkdir("rec_8k.iq"); // SoX cannot write its output there
+        const QString out = dir.path("rec_8k.iq");
+        QDir(dir.path("")).mkdir("rec_8k.iq");
         RateConvWindow w(nullptr, {});
         ToolHarness h(&w);
         fill(h, in, "9600", "8000");
         h.pressStart();
-        QVERIFY(waitForEnd(h));
+        QCOMPARE(h.errorTexts(), QStringList{"File " + out + " not created"});
+        QVERIFY(h.statuses.isEmpty());
+
+        QDir(dir.path("")).rmdir("rec_8k.iq");
+        h.clear();
+        {
+            FileSizeLimit limit(4096);
+            QVERIFY(limit.isSet());
+            h.pressStart();
+            QVERIFY(waitForEnd(h));
+        }
         QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));
         QVERIFY(!h.statuses.contains("Completed"));
         const QStringList errors = h.errorTexts();
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains("can't open output file") && errors[0].contains(dir.path("rec_8k.iq")),
-                 qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains("FAIL") && errors[0].contains(out), qPrintable(errors[0]));
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"rec.iq"});
         QCOMPARE(Scratch::read(in), data);
 
-        // Back to idle: once the way is clear the next run completes.
-        QDir(dir.path("")).rmdir("rec_8k.iq");
+        // Back to idle: without the limit the next run completes.
         h.clear();
         h.pressStart();
         QVERIFY(waitForEnd(h));
         QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
-        QCOMPARE(Scratch::read(dir.path("rec_8k.iq")).size(), 800 * 4);
+        QCOMPARE(Scratch::read(out).size(), 8000 * 4);
     }
 
     void soxThatCannotStartIsReported()

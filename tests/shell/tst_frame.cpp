@@ -11,8 +11,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <csignal>
 
 namespace {
 
@@ -439,7 +442,8 @@ private slots:
         QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));
         QVERIFY(!h.statuses.contains("Completed"));
         QVERIFY(!h.statuses.contains("block: 1")); // the job stopped at the failed block
-        QCOMPARE(QFileInfo(out).size(), qint64(1048576 + 4096));
+        // A failed job leaves no output, and no temporary file.
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"full.iq"});
         QCOMPARE(Scratch::read(in), data);
         // The window is idle again: a new Start runs a job.
         h.clear();
@@ -450,7 +454,7 @@ private slots:
 
     // An input cut short under the job fails it, wherever the cut falls: a
     // read that comes up short, or (at a block's end) a loop that ends early
-    // on atEnd(). The output holds the blocks done before.
+    // on atEnd(). The job leaves no output.
     void inputCutShort_data()
     {
         QTest::addColumn<qint64>("cutTo");
@@ -480,7 +484,7 @@ private slots:
         h.pressStart();
         QCOMPARE(h.errorTexts(), QStringList{"File " + in + " not read"});
         QCOMPARE(h.statuses, blockStatuses(blocksKept, "Failed"));
-        QCOMPARE(QFileInfo(dir.path("inv_cut.iq")).size(), qint64(blocksKept) * 1048576);
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"cut.iq"});
     }
 
     // A file that grows under the job is no failure: the job reads on to its end.
@@ -501,6 +505,87 @@ private slots:
         h.pressStart();
         QCOMPARE(h.statuses, blockStatuses(3));
         QCOMPARE(QFileInfo(dir.path("inv_grow.iq")).size(), qint64(2 * 1048576 + 4));
+    }
+
+    // Two windows writing one output name at once: each job writes a file of
+    // its own, and the name ends up holding one whole output, that of the job
+    // that ended last; no temporary file is left.
+    void twoJobsOnOneOutput()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(4 * 1048576, 5);
+        const QString in = dir.write("two.iq", data);
+        const QString out = dir.path("inv_two.iq");
+        QByteArray whole; // what the first window's job writes alone
+        {
+            MainWindow w(nullptr, {});
+            ToolHarness h(&w);
+            w.lineEditFileName->setText(in);
+            w.lineEditSeek->setText("0");
+            h.pressStart();
+            whole = Scratch::read(out);
+            QVERIFY(QFile::remove(out));
+        }
+        // Many small blocks keep the first job writing while the second one
+        // runs from start to end inside it.
+        storeSetting("qxMirror", "Params/BlockSize", 64);
+        MainWindow first(nullptr, {});
+        clearSettings("qxMirror");
+        MainWindow second(nullptr, {});
+        ToolHarness h1(&first);
+        ToolHarness h2(&second);
+        first.lineEditFileName->setText(in);
+        first.lineEditSeek->setText("0");
+        second.lineEditFileName->setText(in);
+        second.lineEditSeek->setText("4"); // another output under the same name
+        h1.onStatus("block: 0", [&] { h2.pressStart(); });
+        h1.pressStart();
+        QCOMPARE(h2.lastStatus(), QStringLiteral("Completed"));
+        QCOMPARE(h1.lastStatus(), QStringLiteral("Completed"));
+        QVERIFY(Scratch::read(out) == whole);
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden), (QStringList{"inv_two.iq", "two.iq"}));
+    }
+
+    // A job killed with its process leaves its temporary file, hidden and
+    // named as one, and an earlier file of the output's name as it was.
+    void killedJobLeavesOnlyATemporaryFile()
+    {
+        Scratch dir;
+        const QString in = dir.writeSparse("big.iq", qint64(2) << 30);
+        const QString out = dir.write("inv_big.iq", "earlier output");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QX_KILLED_JOB_INPUT", in);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"killedJobChild"});
+        QVERIFY(child.waitForStarted());
+        const QRegularExpression temporary("^\\.inv_big\\.iq\\.[A-Za-z0-9]{6}\\.tmp$");
+        const auto temporaryFiles = [&] {
+            return QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden).filter(temporary);
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            const QStringList found = temporaryFiles();
+            return found.size() == 1 && QFileInfo(dir.path(found.first())).size() > 0;
+        }, 30000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QCOMPARE(temporaryFiles().size(), 1);
+        QCOMPARE(Scratch::read(out), QByteArray("earlier output"));
+    }
+
+    // The job that killedJobLeavesOnlyATemporaryFile kills: run in a process
+    // of its own, it does not end before it is killed.
+    void killedJobChild()
+    {
+        const QString in = qEnvironmentVariable("QX_KILLED_JOB_INPUT");
+        if (in.isEmpty())
+            QSKIP("the job of killedJobLeavesOnlyATemporaryFile");
+        MainWindow w(nullptr, {});
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        ToolHarness h(&w);
+        h.pressStart();
     }
 
     void pressAfterStopRequestIsIgnored()

@@ -6,9 +6,10 @@
 //     (a dangling link), a folder the program makes taken by a file, a disk
 //     that fills during the job, and an input cut short during the job.
 //     Each ends with exactly one error box and never with the end message,
-//     and every output holds only a beginning of what the same job writes
-//     without the fault. (That inputs keep their bytes is checked by the
-//     harness at every Start press.)
+//     and leaves no output: where files of the outputs' names were there
+//     before, they stay as they were; nothing else is left, temporary files
+//     included. (That inputs keep their bytes is checked by the harness at
+//     every Start press.)
 //
 //   checkSettingsFault<Window>(settingsName)   (rows: addSettingsFaultRows())
 //     a corrupt settings file, a settings file that is a folder, and a
@@ -159,21 +160,6 @@ Run runOnce(const FaultJob &job, const Scratch &dir, const std::function<void(To
     return {h.statuses, h.errorTexts(), outputsIn(dir.path(QStringLiteral(".")), inputNames), h.changedInput()};
 }
 
-// The outputs of a failed run: each a beginning of the output of the same
-// name in the run without fault. Gives the first one that is not.
-inline QString notABeginning(const QMap<QString, QByteArray> &outputs, const QMap<QString, QByteArray> &reference)
-{
-    for (auto it = outputs.begin(); it != outputs.end(); ++it) {
-        if (!reference.contains(it.key()))
-            return it.key() + QStringLiteral(" is no output of the job");
-        if (!reference.value(it.key()).startsWith(it.value()))
-            return QStringLiteral("%1 (%2 bytes) is not the beginning of its output")
-                .arg(it.key())
-                .arg(it.value().size());
-    }
-    return QString();
-}
-
 inline bool endedNormally(const QStringList &statuses)
 {
     return statuses.contains(QStringLiteral("Completed")) || statuses.contains(QStringLiteral("Complite"));
@@ -216,17 +202,28 @@ void checkJobFault(const FaultJob &job)
     for (const QByteArray &bytes : reference)
         largest = qMax<qint64>(largest, bytes.size());
 
+    // Earlier files of the outputs' names, each with bytes of its own.
+    QMap<QString, QByteArray> earlier;
+    for (const QString &output : reference.keys())
+        earlier.insert(output, QByteArray("earlier ") + output.toUtf8());
+    const auto placeEarlier = [&](const Scratch &dir) {
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            QDir().mkpath(QFileInfo(dir.path(it.key())).path());
+            dir.write(it.key(), it.value());
+        }
+    };
+
     // Each failed run: one error box, the expected one, and no end message;
-    // the outputs only beginnings of the reference.
-    const auto checkFailed = [&](const Run &run, const QString &expected, const QString &path) {
+    // the files left are those that were there before (`left`), as they were.
+    const auto checkFailed = [&](const Run &run, const QString &expected, const QString &path,
+                                 const QMap<QString, QByteArray> &left) {
         QCOMPARE(run.errors.size(), 1);
         if (expected.isEmpty())
             QVERIFY2(run.errors.first().contains(path), qPrintable(run.errors.first()));
         else
             QCOMPARE(run.errors.first(), expected);
         QVERIFY2(!endedNormally(run.statuses), qPrintable(run.statuses.join(", ")));
-        const QString wrong = notABeginning(run.outputs, reference);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(run.outputs, left);
     };
 
     if (fault == QLatin1String("output is a folder") || fault == QLatin1String("output folder missing")) {
@@ -242,7 +239,11 @@ void checkJobFault(const FaultJob &job)
                     QFile::link(dir.path(QStringLiteral("missing/") + QFileInfo(output).fileName()), path);
             });
             const QString expected = job.notCreated.isEmpty() ? QString() : job.notCreated.arg(path);
-            checkFailed(run, expected, path);
+            // A dangling link is a file of its own, without bytes.
+            QMap<QString, QByteArray> inTheWay;
+            if (!folder)
+                inTheWay.insert(output, QByteArray());
+            checkFailed(run, expected, path, inTheWay);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -265,31 +266,26 @@ void checkJobFault(const FaultJob &job)
         const qint64 limit = job.diskLimit > 0 ? job.diskLimit : largest / 2;
         QVERIFY(limit > 0 && limit < largest);
         Scratch dir;
-        const Run run = runOnce<Window>(job, dir, nullptr, limit);
-        QStringList full; // the outputs that reached the limit
-        for (auto it = run.outputs.begin(); it != run.outputs.end(); ++it) {
-            QVERIFY(it.value().size() <= limit);
-            if (reference.value(it.key()).size() > limit)
-                full << dir.path(it.key());
-        }
-        QVERIFY(!full.isEmpty());
-        QString expected;
-        for (const QString &path : full)
-            if (!job.notWritten.isEmpty() && run.errors.value(0) == job.notWritten.arg(path))
+        const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) { placeEarlier(dir); }, limit);
+        QString expected; // the box names an output that the limit cuts short
+        for (auto it = reference.begin(); it != reference.end(); ++it)
+            if (!job.notWritten.isEmpty() && it.value().size() > limit
+                && run.errors.value(0) == job.notWritten.arg(dir.path(it.key())))
                 expected = run.errors.value(0);
         QVERIFY2(job.notWritten.isEmpty() || !expected.isEmpty(), qPrintable(run.errors.join(", ")));
-        checkFailed(run, expected, QString());
+        checkFailed(run, expected, QString(), earlier);
         QCOMPARE(run.statuses.value(run.statuses.size() - 1), QStringLiteral("Failed"));
     } else if (fault == QLatin1String("input shrinks")) {
         Scratch dir;
         const QString input = dir.path(job.shrunkInput);
         const Run run = runOnce<Window>(job, dir, [&](ToolHarness &h) {
+            placeEarlier(dir);
             h.allowInputChanges();
             h.onStatus(job.shrinkStatus, [&] { QFile::resize(input, job.shrinkTo); });
         });
         QCOMPARE(QFileInfo(input).size(), job.shrinkTo);
         QVERIFY(!run.inputChange.isEmpty()); // the harness notices changed inputs
-        checkFailed(run, QStringLiteral("File %1 not read").arg(input), input);
+        checkFailed(run, QStringLiteral("File %1 not read").arg(input), input, earlier);
         QCOMPARE(run.statuses.value(run.statuses.size() - 1), QStringLiteral("Failed"));
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown fault ") + fault));

@@ -25,8 +25,8 @@ class PartsJob : public BlockJob
 public:
     using CreateOutput = std::function<std::unique_ptr<JobOutput>(const QString &, QString &)>;
 
-    PartsJob(QFile &input, const QString &partPrefix, qint64 partSize, CreateOutput create)
-        : input_(input), prefix_(partPrefix), partSize_(partSize),
+    PartsJob(QFile &input, const QString &partPrefix, bool madeFolder, qint64 partSize, CreateOutput create)
+        : input_(input), prefix_(partPrefix), madeFolder_(madeFolder), partSize_(partSize),
           width_(partIndexWidth(input_.size(), partSize)), create_(std::move(create)),
           buffer_(std::size_t(std::min(partSize, kCopyBlockSize)))
     {
@@ -84,15 +84,23 @@ public:
     void cutBack(const JobState &, int shown) override
     {
         while (int(parts_.size()) > shown) {
-            parts_.back()->close();
-            QFile::remove(parts_.back()->path());
+            parts_.back()->discard();
             parts_.pop_back();
         }
+    }
+
+    // A failed job leaves no parts, nor the folder it made for them.
+    void discardOutputs() override
+    {
+        BlockJob::discardOutputs();
+        if (madeFolder_)
+            QDir().rmdir(QFileInfo(prefix_).path());
     }
 
 private:
     JobInput input_;
     QString prefix_;
+    bool madeFolder_;
     qint64 partSize_;
     int width_;
     CreateOutput create_;
@@ -160,11 +168,12 @@ void MainWindow::runJob(QFile &input)
         return;
     }
     const QString folder = outputname::appended(recentFile, QStringLiteral("_split"));
+    const bool madeFolder = !QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder)) {
         showError(trMain("Folder %1 not created").arg(folder));
         return;
     }
-    PartsJob job(input, folder + QLatin1Char('/') + QFileInfo(recentFile).fileName(), partSize,
+    PartsJob job(input, folder + QLatin1Char('/') + QFileInfo(recentFile).fileName(), madeFolder, partSize,
                  [this](const QString &path, QString &failure) { return createOutput(path, failure); });
     runBlockJob(job, trMain("Completed"));
 }

@@ -28,10 +28,15 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
 
 MainWindow::~MainWindow()
 {
-    // The process object is destroyed with the window's children: it kills a
-    // running SoX and waits for it. Its last signals must not reach this
-    // half-destroyed window.
+    // Its last signals must not reach this half-destroyed window.
     process->disconnect(this);
+    // A run in progress ends with the window: SoX is killed, and its output
+    // stays as far as SoX had written it.
+    if (output) {
+        process->kill();
+        process->waitForFinished(30000);
+        output->commit();
+    }
 }
 
 void MainWindow::readProgramSettings(QSettings &settings)
@@ -53,8 +58,7 @@ void MainWindow::runJob(QFile &input)
 {
     sampleRateIn = lineEditSamplerateIn->text().toUInt(nullptr, 10);
     sampleRateOut = lineEditSamplerateOut->text().toUInt(nullptr, 10);
-    const SoxCommand command = soxCommand(QFileInfo(recentFile).absoluteFilePath(),
-                                          sampleRateIn, sampleRateOut);
+    const QString inputName = QFileInfo(recentFile).absoluteFilePath();
     if (sampleRateIn == 0 || sampleRateOut == 0) {
         showError(trMain("Incorrect samplerate"));
         return;
@@ -63,11 +67,11 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("sox not found"));
         return;
     }
-    // SoX would replace its own input.
-    if (isJobInput(command.output)) {
-        showError(trMain("Output file %1 is the input file").arg(command.output));
+    // SoX writes the output's temporary file, never the input.
+    output = openOutput(soxCommand(inputName, sampleRateIn, sampleRateOut).output);
+    if (!output)
         return;
-    }
+    const SoxCommand command = soxCommand(inputName, sampleRateIn, sampleRateOut, output->temporaryPath());
     startExternalJob();
     soxMessages.clear();
     inputPath = input.fileName();
@@ -100,9 +104,9 @@ void MainWindow::slotStandartOutput()
 
 void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    endExternalJob();
+    // Killed (a stop) or crashed, SoX leaves the output as far as it came.
     if (exitStatus == QProcess::CrashExit) {
-        showStatus(trMain("CrashExit"));
+        endRun(trMain("CrashExit"));
         return;
     }
     soxMessages.add(process->readAllStandardError());
@@ -114,14 +118,13 @@ void MainWindow::slotProcessFinished(int exitCode, QProcess::ExitStatus exitStat
             message = soxMessages.lastLine();
         if (message.isEmpty())
             message = trMain("sox exit code %1").arg(exitCode);
-        showStatus(trMain("Failed"));
-        showError(message);
+        // SoX names the file it wrote: the output's temporary file.
+        endRun(trMain("Failed"), message.replace(output->temporaryPath(), output->path()));
     } else if (QFileInfo(inputPath).size() < inputSize) {
         // SoX ended by itself at the input's end, which came early.
-        showStatus(trMain("Failed"));
-        showError(trMain("File %1 not read").arg(inputPath));
+        endRun(trMain("Failed"), trMain("File %1 not read").arg(inputPath));
     } else {
-        showStatus(trMain("Completed"));
+        endRun(trMain("Completed"));
     }
 }
 
@@ -130,7 +133,18 @@ void MainWindow::slotProcessError(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
         return;
+    endRun(trMain("Failed"), trMain("sox not started"));
+}
+
+void MainWindow::endRun(QString status, QString failure)
+{
+    if (failure.isEmpty() && !output->commit()) {
+        status = trMain("Failed");
+        failure = output->notWritten();
+    }
+    output.reset(); // the output of a failed run goes
     endExternalJob();
-    showStatus(trMain("Failed"));
-    showError(trMain("sox not started"));
+    showStatus(status);
+    if (!failure.isEmpty())
+        showError(failure);
 }

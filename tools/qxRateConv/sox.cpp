@@ -1,5 +1,7 @@
 #include "sox.h"
 
+#include "outputname.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -49,15 +51,11 @@ QString rateLabel(quint32 rate)
     return QString::number(rate);
 }
 
-SoxCommand soxCommand(const QString &input, quint32 rateIn, quint32 rateOut)
+SoxCommand soxCommand(const QString &input, quint32 rateIn, quint32 rateOut, const QString &writeTo)
 {
     const QFileInfo info(input);
     SoxCommand command;
-    // One multi-argument call: text in the names (a "%1", say) is never taken
-    // for a placeholder.
-    command.output = QStringLiteral("%1/%2_%3.%4")
-                         .arg(info.absolutePath(), info.completeBaseName(), rateLabel(rateOut),
-                              info.suffix());
+    command.output = outputname::tagged(input, QLatin1Char('_') + rateLabel(rateOut));
     const auto stream = [](quint32 rate) {
         return QStringList{QStringLiteral("-t"), QStringLiteral("raw"),
                            QStringLiteral("-b"), QStringLiteral("16"),
@@ -67,7 +65,7 @@ SoxCommand soxCommand(const QString &input, quint32 rateIn, quint32 rateOut)
     };
     command.arguments << QStringLiteral("--ignore-length") << QStringLiteral("-S")
                       << stream(rateIn) << info.absoluteFilePath()
-                      << stream(rateOut) << command.output;
+                      << stream(rateOut) << (writeTo.isEmpty() ? command.output : writeTo);
     return command;
 }
 

@@ -17,7 +17,9 @@ struct SoxCommand {
 
 // The run that resamples `input` (an absolute path) from rateIn to rateOut:
 // headerless two-channel signed 16-bit data in and out, progress on stderr.
-SoxCommand soxCommand(const QString &input, quint32 rateIn, quint32 rateOut);
+// SoX writes to `writeTo` when given (the output's temporary file), else to
+// the output itself.
+SoxCommand soxCommand(const QString &input, quint32 rateIn, quint32 rateOut, const QString &writeTo = QString());
 
 // The progress text to show for one chunk of SoX's standard error: the chunk
 // (UTF-8, up to its first zero byte) is split at carriage returns, and the
