@@ -92,8 +92,10 @@ void Pipeline::workLoop()
     while (toWork_.pop(block, stopped_)) {
         if (block && block->record.kind == JobRecord::Block)
             job_.work(*block);
+        // Once handed on, the block may come round to the reader again.
+        const bool last = !block || block->record.kind == JobRecord::Failure;
         toWrite_.push(block);
-        if (!block || block->record.kind == JobRecord::Failure)
+        if (last)
             return;
     }
 }
