@@ -55,6 +55,8 @@ void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
     running = false;
     readSettings();
     setAcceptDrops(true);
+    if (frame_.openAction)
+        connect(frame_.openAction, &QAction::triggered, this, &ToolWindow::on_actionFileOpen_triggered);
     if (frame_.openButton && frame_.openAction)
         frame_.openButton->setDefaultAction(frame_.openAction);
     handleCommandLine(arguments);

@@ -156,13 +156,16 @@ protected slots:
 
 private slots:
     void on_actionAbout_triggered();
-    void on_actionFileOpen_triggered();
     void on_startPushButton_pressed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The frame's Open action: bound by initFrame to Frame::openAction, not by
+    // name, as qxCombine's form has no "actionFileOpen" (a slot of this name
+    // would draw a connectSlotsByName warning there).
+    void on_actionFileOpen_triggered();
     std::unique_ptr<QSettings> openSettings() const;
     void readSettings();
     void writeSettings();

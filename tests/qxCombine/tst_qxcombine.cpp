@@ -3,6 +3,7 @@
 // their order, settings, drops, command line, open actions and the stop.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QGroupBox>
@@ -90,6 +91,9 @@ class TestQxCombine : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(sumJob("a.iq")); }
     void faultsOfInput2_data() { addJobFaultRows({"input shrinks"}); }

@@ -3,6 +3,7 @@
 // the checks and the remembered Seek.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QIntValidator>
@@ -40,6 +41,9 @@ class TestQxDeinterleave : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(splitJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -2,8 +2,9 @@
 // set by an accepted or restored file, the cut's bounds and block statuses,
 // offsets beyond 4 GiB, the stop and output failures.
 #include "faultchecks.h"
-#include "mainwindow.h"
 #include "job.h"
+#include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -66,6 +67,9 @@ class TestQxExtract : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(cutJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -5,6 +5,7 @@
 #include "faultchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -77,6 +78,9 @@ class TestQxFreqShift : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(shiftJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

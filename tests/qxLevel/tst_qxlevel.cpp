@@ -5,6 +5,7 @@
 #include "faultchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -85,6 +86,9 @@ class TestQxLevel : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(levelJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -10,6 +10,7 @@
 #include "firchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -50,6 +51,9 @@ class TestQxLowpass : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(lowpassJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -2,6 +2,7 @@
 // the "wav" header, several blocks, the stop, and its checks.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -35,6 +36,9 @@ class TestQxMirror : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void samples_data()
     {
         QTest::addColumn<QList<int>>("input");

@@ -4,6 +4,7 @@
 #include "faultchecks.h"
 #include "mainwindow.h"
 #include "sox.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QStatusBar>
@@ -90,6 +91,9 @@ class TestQxRateConv : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(copyJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

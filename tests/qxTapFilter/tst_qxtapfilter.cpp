@@ -9,6 +9,7 @@
 #include "firchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QMenu>
@@ -62,6 +63,9 @@ class TestQxTapFilter : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(filterJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
