@@ -1,6 +1,7 @@
 #include "toolwindow.h"
 
 #include "engine/iq.h"
+#include "filedrops.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -55,6 +56,7 @@ void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
     running = false;
     readSettings();
     setAcceptDrops(true);
+    new FileDropForwarder(this);
     if (frame_.openAction)
         connect(frame_.openAction, &QAction::triggered, this, &ToolWindow::on_actionFileOpen_triggered);
     if (frame_.openButton && frame_.openAction)

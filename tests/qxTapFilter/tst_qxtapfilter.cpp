@@ -6,6 +6,7 @@
 // program must survive, the stop and the settings (kept under the name
 // qxLowpass).
 #include "coefficients.h"
+#include "drops.h"
 #include "faultchecks.h"
 #include "firchecks.h"
 #include "mainwindow.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMimeData>
 #include <QtTest>
 
 #include <cmath>
@@ -314,6 +316,27 @@ private slots:
             taps.push_back(piece.toDouble());
         const QString mismatch = firMismatch(data, taps, Scratch::read(dir.path("rec_flt.iq")), 1);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // On the coefficient box a drag of files is the window's drop (the box
+    // keeps its text); plain text dropped into the box goes in.
+    void dropsOnCoefficientBox()
+    {
+        Scratch dir;
+        const QString in = dir.write("x.iq", randomBytes(16));
+        MainWindow w(nullptr, {});
+        w.textEditTaps->setPlainText("0.5,0.5");
+        dragAndDrop(w.textEditTaps->viewport(), fileDrag({in}).get());
+        QCOMPARE(w.lineEditFileName->text(), in);
+        QCOMPARE(w.windowTitle(), QStringLiteral("x.iq - qxTapFilter"));
+        QCOMPARE(w.textEditTaps->toPlainText(), QStringLiteral("0.5,0.5"));
+
+        w.textEditTaps->clear();
+        QMimeData text;
+        text.setText("0.25,0.75");
+        dragAndDrop(w.textEditTaps->viewport(), &text);
+        QCOMPARE(w.textEditTaps->toPlainText(), QStringLiteral("0.25,0.75"));
+        QCOMPARE(w.lineEditFileName->text(), in);
     }
 
     void longCoefficientText_data()
