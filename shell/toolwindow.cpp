@@ -2,6 +2,7 @@
 
 #include "engine/iq.h"
 #include "filedrops.h"
+#include "numberfields.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -363,16 +364,6 @@ QString ToolWindow::fileSizeText(qint64 bytes)
     return trMain("file size: %1 b").arg(bytes);
 }
 
-qint64 ToolWindow::decimalValue(const QString &text)
-{
-    return text.toLongLong(nullptr, 10);
-}
-
-qint64 ToolWindow::seekValue() const
-{
-    return frame_.seekField ? decimalValue(frame_.seekField->text()) : 0;
-}
-
 int ToolWindow::usableBlockSize() const
 {
     return engine::usableBlockSize(blockSize);
@@ -380,9 +371,10 @@ int ToolWindow::usableBlockSize() const
 
 bool ToolWindow::seekAndBlockSize(qint64 &seek, int &block)
 {
-    seek = seekValue();
+    FieldNumbers fields;
+    seek = frame_.seekField ? fields.read<qint64>(frame_.seekField->text()) : 0;
     block = usableBlockSize();
-    if (seek < 0 || block == 0) {
+    if (!fields.readAsShown() || seek < 0 || block == 0) {
         showError(trMain("Incorrect parameters"));
         return false;
     }

@@ -229,6 +229,8 @@ private slots:
         QTest::newRow("Gb shift overflows") << "8589934592" << 3;
         QTest::newRow("Gb shift wraps to a positive value") << "1099511627777" << 3;
         QTest::newRow("Mb shift wraps to a negative value") << "8796093022208" << 2;
+        QTest::newRow("digit groups 1,000") << "1,000" << 0;
+        QTest::newRow("digit groups 1.000") << "1.000" << 1;
     }
 
     void refusedPartSizes()

@@ -259,6 +259,34 @@ private slots:
         QVERIFY(Scratch::read(in) == data);
     }
 
+    // The range fields take any text; a start with digit-group separators is
+    // refused at Start, before anything is written, rather than read as 0.
+    // (Such a size or end does not stay: the chain rewrites the size field.)
+    void separatorsRefused_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("1,000") << "1,000";
+        QTest::newRow("1.000") << "1.000";
+        QTest::newRow("1 000") << "1 000";
+        QTest::newRow("-1,000") << "-1,000";
+    }
+
+    void separatorsRefused()
+    {
+        QFETCH(QString, start);
+        Scratch dir;
+        const QString in = dir.write("g.bin", randomBytes(3000));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.setFileName(in);
+        h.setText("lineEditCutStart", start);
+        QCOMPARE(w.lineEditCutStart->text(), start);
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"Incorrect parameters"});
+        QVERIFY(h.statuses.isEmpty());
+        QVERIFY(!QFile::exists(in + ".cut"));
+    }
+
     // Cuts across the 10 MiB blocks of a 25 MiB input.
     void blockCuts_data()
     {

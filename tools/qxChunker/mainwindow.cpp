@@ -2,6 +2,7 @@
 
 #include "engine/aligned.h"
 #include "job.h"
+#include "numberfields.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,8 +66,9 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 
 void MainWindow::runJob(QFile &input)
 {
-    partSize = partSizeFor(decimalValue(lineEditPartSize->text()), comboBoxSize->currentIndex());
-    if (partSize <= 0) {
+    FieldNumbers fields;
+    partSize = partSizeFor(fields.read<qint64>(lineEditPartSize->text()), comboBoxSize->currentIndex());
+    if (!fields.readAsShown() || partSize <= 0) {
         showError(trMain("Incorrect parameters"));
         return;
     }

@@ -4,17 +4,17 @@
 #include "engine/int16ops.h"
 #include "engine/iq.h"
 #include "job.h"
+#include "numberfields.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIntValidator>
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : ToolWindow(ToolIdentity("qxDeinterleave", ":/img/qxMirror.png", "Split IQ to Re and Im part",
                               ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
-    lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
+    lineEditSeek->setValidator(wholeNumberValidator(0, 1410065407, this));
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/aligned.h"
 #include "job.h"
+#include "numberfields.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,8 +53,13 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 void MainWindow::runJob(QFile &input)
 {
     blockSize = int(Job::kCopyBufferSize);
-    const qint64 start = decimalValue(lineEditCutStart->text());
-    const qint64 size = decimalValue(lineEditCutSize->text());
+    FieldNumbers fields;
+    const qint64 start = fields.read<qint64>(lineEditCutStart->text());
+    const qint64 size = fields.read<qint64>(lineEditCutSize->text());
+    if (!fields.readAsShown()) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
     QFile output;
     if (!openOutput(output, QFileInfo(recentFile).absoluteFilePath() + QStringLiteral(".cut")))
         return;

@@ -3,10 +3,10 @@
 #include "engine/aligned.h"
 #include "engine/level.h"
 #include "job.h"
+#include "numberfields.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIntValidator>
 #include <QSettings>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
                               ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
-    auto *validator = new QIntValidator(0, 1410065407, this);
+    auto *validator = wholeNumberValidator(0, 1410065407, this);
     lineEditSeek->setValidator(validator);
     lineEditMaximum->setValidator(validator);
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
@@ -37,6 +37,12 @@ void MainWindow::runJob(QFile &input)
     int block = 0;
     if (!seekAndBlockSize(seek, block))
         return;
+    // The maximum is read when the measuring pass has ended; a text that
+    // would not read as shown is refused before anything is written.
+    if (!readsAsShown(lineEditMaximum->text(), true)) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
     const QFileInfo info(recentFile);
     QFile output;
     if (!openOutput(output, info.absolutePath() + QStringLiteral("/norm_") + info.fileName()))
@@ -56,7 +62,7 @@ void MainWindow::runJob(QFile &input)
     // Pass 2: the bytes before Seek (a header) are copied as they are, the
     // values from Seek on are scaled, so the output is as long as the input.
     job.restartBlockIndex();
-    const float scale = lineEditMaximum->text().toFloat() / float(peak);
+    const float scale = fieldNumber<float>(lineEditMaximum->text()).value_or(0.0f) / float(peak);
     input.seek(0);
     const qint64 header = std::min(seek, input.size());
     const qint64 copied = !job.running() ? 0
