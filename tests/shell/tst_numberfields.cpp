@@ -82,6 +82,28 @@ private slots:
         if (!readsAsShown(text, real))
             QCOMPARE(state, QValidator::Invalid);
     }
+
+    // A number beyond the range may stand while it is typed; when the field
+    // then loses the focus, the validator's fixup rewrites it, and must not
+    // write digit groups into it (German would give "-1.000.000.000").
+    void fixupWritesNoGroups_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::newRow("C") << false;
+        QTest::newRow("German") << true;
+    }
+
+    void fixupWritesNoGroups()
+    {
+        QFETCH(bool, german);
+        const DefaultLocale user(german ? germanLocale() : QLocale::c());
+        QIntValidator *validator = wholeNumberValidator(-999999999, 1410065407, this);
+        QString text = QStringLiteral("-1000000000");
+        validator->fixup(text);
+        delete validator;
+        QCOMPARE(text, QStringLiteral("-1000000000"));
+        QVERIFY(readsAsShown(text));
+    }
 };
 
 QX_TEST_MAIN(TestNumberFields)
