@@ -76,17 +76,18 @@ void multiplyComplex(cf32 *samples, const cf32 *factors, int count)
 
 float relativeFrequency(int freq, int sampleRate)
 {
-    // The remainder is exact in integers and both operands are exact in
-    // double, so the quotient is rounded once to double and once to float (for
-    // operands below 2^24 this equals their single-precision quotient).
-    const long long rest = freq % sampleRate;
-    const float r = float(double(rest) / double(sampleRate));
+    // The whole cycles come off exactly in integers; the remainder and the
+    // rate are then each rounded to single precision and divided in single
+    // precision (operands above 2^24 lose their low bits before the division).
+    const int rest = freq % sampleRate;
+    const float rate = float(sampleRate);
+    const float r = float(rest) / rate;
     if (r < 1.0f && r > -1.0f)
         return r;
     // Within a rounding step of a whole cycle: one more cycle off, again in
     // integers, so that the small remainder keeps its full precision.
-    const long long near = rest > 0 ? rest - sampleRate : rest + sampleRate;
-    return float(double(near) / double(sampleRate));
+    const int near = rest > 0 ? rest - sampleRate : rest + sampleRate;
+    return float(near) / rate;
 }
 
 namespace {

@@ -27,9 +27,10 @@ void multiplyComplex(cf32 *samples, const cf32 *factors, int count);
 
 // The relative frequency freq / sampleRate in cycles per sample, reduced by its
 // integer part (a whole number of cycles per sample does not change the
-// samples), rounded to single precision. sampleRate must be at least 1. The
-// result lies in (-1, 1): when the rounding would give +-1.0 (operands above
-// 2^24 within a rounding step of each other) one more whole cycle is taken off.
+// samples): the remainder and sampleRate, each converted to single precision,
+// divided in single precision. sampleRate must be at least 1. The result lies
+// in (-1, 1): when the division would give +-1.0 (operands above 2^24 within
+// a rounding step of each other) one more whole cycle is taken off.
 float relativeFrequency(int freq, int sampleRate);
 
 // Moves the spectrum of a run of blocks down by r cycles per sample: sample K

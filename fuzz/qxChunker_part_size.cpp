@@ -3,6 +3,7 @@
 // bytes exactly, and an index has 1 to 19 digits.
 #include "fuzzinput.h"
 #include "mainwindow.h"
+#include "numberfields.h"
 
 #include <limits>
 
@@ -13,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 fileSize = in.number<qint64>() & std::numeric_limits<qint64>::max();
     const QString text = in.restText();
 
-    const qint64 value = ToolWindow::decimalValue(text);
-    FUZZ_CHECK(value == 0 || ToolWindow::decimalValue(QString::number(value)) == value, text);
+    const qint64 value = fieldNumber<qint64>(text).value_or(0);
+    FUZZ_CHECK(value == 0 || fieldNumber<qint64>(QString::number(value)) == value, text);
     const qint64 partSize = partSizeFor(value, unit);
     FUZZ_CHECK(partSize >= 0, text);
     if (partSize == 0)

@@ -4,7 +4,7 @@
 // text reads as its value and end = start + size in wrapping 64-bit terms.
 #include "cutfields.h"
 #include "fuzzinput.h"
-#include "toolwindow.h"
+#include "numberfields.h"
 
 namespace {
 
@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (!in.empty()) {
         const int field = in.number<uint8_t>() % 3;
         f.setText(field, in.text(40));
-        FUZZ_CHECK(ToolWindow::decimalValue(f.text[0]) == f.cut.start(), f.text[0]);
+        FUZZ_CHECK(fieldNumber<qint64>(f.text[0]).value_or(0) == f.cut.start(), f.text[0]);
         FUZZ_CHECK(quint64(f.cut.end()) == quint64(f.cut.start()) + quint64(f.cut.size()),
                    f.text[0] + QLatin1Char('|') + f.text[1] + QLatin1Char('|') + f.text[2]);
         if (!f.text[1].isEmpty())
-            FUZZ_CHECK(ToolWindow::decimalValue(f.text[1]) == f.cut.end(), f.text[1]);
+            FUZZ_CHECK(fieldNumber<qint64>(f.text[1]).value_or(0) == f.cut.end(), f.text[1]);
         if (!f.text[2].isEmpty())
-            FUZZ_CHECK(ToolWindow::decimalValue(f.text[2]) == f.cut.size(), f.text[2]);
+            FUZZ_CHECK(fieldNumber<qint64>(f.text[2]).value_or(0) == f.cut.size(), f.text[2]);
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "engine/iq.h"
 #include "jobfiles.h"
 #include "jobrunner.h"
+#include "filedrops.h"
+#include "numberfields.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -52,6 +54,9 @@ void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
     setFixedSize(size().expandedTo(minimumSizeHint()));
     readSettings();
     setAcceptDrops(true);
+    new FileDropForwarder(this);
+    if (frame_.openAction)
+        connect(frame_.openAction, &QAction::triggered, this, &ToolWindow::on_actionFileOpen_triggered);
     if (frame_.openButton && frame_.openAction)
         frame_.openButton->setDefaultAction(frame_.openAction);
     handleCommandLine(arguments);
@@ -381,16 +386,6 @@ QString ToolWindow::fileSizeText(qint64 bytes)
     return trMain("file size: %1 b").arg(bytes);
 }
 
-qint64 ToolWindow::decimalValue(const QString &text)
-{
-    return text.toLongLong(nullptr, 10);
-}
-
-qint64 ToolWindow::seekValue() const
-{
-    return frame_.seekField ? decimalValue(frame_.seekField->text()) : 0;
-}
-
 int ToolWindow::usableBlockSize() const
 {
     return engine::usableBlockSize(blockSize);
@@ -398,9 +393,10 @@ int ToolWindow::usableBlockSize() const
 
 bool ToolWindow::seekAndBlockSize(qint64 &seek, int &block)
 {
-    seek = seekValue();
+    FieldNumbers fields;
+    seek = frame_.seekField ? fields.read<qint64>(frame_.seekField->text()) : 0;
     block = usableBlockSize();
-    if (seek < 0 || block == 0) {
+    if (!fields.readAsShown() || seek < 0 || block == 0) {
         showError(trMain("Incorrect parameters"));
         return false;
     }

@@ -63,9 +63,6 @@ public:
     // does not exist is ignored.
     void setFileName(const QString &name);
 
-    // A numeric field's text as a decimal signed 64-bit integer; text that
-    // does not parse (also a value beyond 64 bits) reads as 0.
-    static qint64 decimalValue(const QString &text);
 
 protected:
     // The form objects the frame works with (some programs have no Seek). A
@@ -143,13 +140,12 @@ protected:
     void showStatus(const QString &text);
     // The byte tools' size label: "file size: %1 b".
     static QString fileSizeText(qint64 bytes);
-    // The Seek field parsed as a decimal 64-bit integer (0 when it does not parse).
-    qint64 seekValue() const;
     // blockSize rounded to whole samples; 0 when it cannot be used.
     int usableBlockSize() const;
-    // The Seek and the usable block size of a block job; false, after the
-    // error box "Incorrect parameters", when the Seek is negative or the block
-    // size cannot be used.
+    // The Seek (a decimal 64-bit number, numberfields.h) and the usable block
+    // size of a block job; false, after the error box "Incorrect parameters",
+    // when the Seek is negative or does not read as shown, or the block size
+    // cannot be used.
     bool seekAndBlockSize(qint64 &seek, int &block);
     // The first command-line argument made absolute, empty when there is none.
     // A first argument that names nothing ends the program before the window shows.
@@ -166,13 +162,16 @@ protected slots:
 
 private slots:
     void on_actionAbout_triggered();
-    void on_actionFileOpen_triggered();
     void on_startPushButton_pressed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The frame's Open action: bound by initFrame to Frame::openAction, not by
+    // name, as qxCombine's form has no "actionFileOpen" (a slot of this name
+    // would draw a connectSlotsByName warning there).
+    void on_actionFileOpen_triggered();
     std::unique_ptr<QSettings> openSettings() const;
     void readSettings();
     void writeSettings();

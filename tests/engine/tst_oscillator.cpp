@@ -186,8 +186,20 @@ private slots:
         QTest::newRow("-999999999 at 1e9") << -999999999 << 1000000000 << float(1e-9);
         QTest::newRow("1410065406 at 1410065407")
             << 1410065406 << 1410065407 << float(-1.0 / 1410065407.0);
-        // Operands above 2^24 are taken exactly.
+        // Operands above 2^24: the remainder and the rate are each rounded to
+        // single precision, then divided in single precision (here 2^24+1
+        // becomes 2^24, and the quotient is a half either way).
         QTest::newRow("2^24+1 at 2^25") << 16777217 << 33554432 << float(16777217.0 / 33554432.0);
+        // Rows where that rounding shows: a quotient rounded once from the
+        // exact operands would differ in the last bit or two.
+        QTest::newRow("2^24+1 at 2^24+3: operands 2^24 and 2^24+4")
+            << 16777217 << 16777219 << 16777216.0f / 16777220.0f;
+        QTest::newRow("-(2^24+1) at 2^24+3") << -16777217 << 16777219 << -16777216.0f / 16777220.0f;
+        QTest::newRow("152172663 at 904629223") << 152172663 << 904629223 << 152172656.0f / 904629248.0f;
+        QTest::newRow("1379339240 at 363558326, reduced to 288664262")
+            << 1379339240 << 363558326 << 288664256.0f / 363558336.0f;
+        QTest::newRow("-710587362 at 401777749, reduced to -308809613")
+            << -710587362 << 401777749 << -308809600.0f / 401777760.0f;
     }
 
     void relativeFrequency()

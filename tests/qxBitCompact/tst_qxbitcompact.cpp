@@ -2,10 +2,11 @@
 // line breaks, incomplete groups), block boundaries and the progress bar, the
 // round trip with bit text of every byte value, output names, the refusal to
 // write over the input, stop, large inputs, start-up and settings, images.
+#include "bittoolchecks.h"
 #include "faultchecks.h"
 #include "mainwindow.h"
-#include "bittoolchecks.h"
 #include "progresswatch.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -32,6 +33,9 @@ class TestQxBitCompact : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(compactJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -2,10 +2,11 @@
 // trip with every byte value, block boundaries and the progress bar,
 // output names, the refusal to write over the input, stop, output failures,
 // large inputs, start-up and settings, images.
+#include "bittoolchecks.h"
 #include "faultchecks.h"
 #include "mainwindow.h"
-#include "bittoolchecks.h"
 #include "progresswatch.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -25,6 +26,9 @@ class TestQxBitExpand : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(expandJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -1,9 +1,10 @@
 // qxBitOrder end to end: every byte value reversed, the reversal undone by a
 // second run, block boundaries, output names, stop, output failure, start-up
 // and settings, images.
+#include "bittoolchecks.h"
 #include "faultchecks.h"
 #include "mainwindow.h"
-#include "bittoolchecks.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -38,6 +39,9 @@ class TestQxBitOrder : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(reverseJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }

@@ -3,6 +3,7 @@
 // inputs beyond 4 GiB, settings and the size label.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -50,6 +51,9 @@ class TestQxChunker : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(jobFaults() << "program's folder is a file"); }
     void faults() { checkJobFault<MainWindow>(splitJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -225,6 +229,8 @@ private slots:
         QTest::newRow("Gb shift overflows") << "8589934592" << 3;
         QTest::newRow("Gb shift wraps to a positive value") << "1099511627777" << 3;
         QTest::newRow("Mb shift wraps to a negative value") << "8796093022208" << 2;
+        QTest::newRow("digit groups 1,000") << "1,000" << 0;
+        QTest::newRow("digit groups 1.000") << "1.000" << 1;
     }
 
     void refusedPartSizes()

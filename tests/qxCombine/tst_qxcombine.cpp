@@ -1,8 +1,10 @@
 // qxCombine end to end: the clamped sum, the rest of the longer input, odd
 // lengths, block numbering across both loops, output names, the six checks in
 // their order, settings, drops, command line, open actions and the stop.
+#include "drops.h"
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QGroupBox>
@@ -45,15 +47,6 @@ QStringList sumFiles(const QString &folder)
     return QDir(folder).entryList({"sum_*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
-// A drag that enters the window (which makes it the drop target) and drops.
-void drop(QWidget *window, QMimeData *data)
-{
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &enter);
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &event);
-}
-
 // Two inputs written to a scratch folder and a window with both rows filled.
 struct TwoInputs {
     TwoInputs(const QByteArray &a, const QByteArray &b, const QString &name1 = "a.iq",
@@ -90,6 +83,9 @@ class TestQxCombine : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(sumJob("a.iq")); }
     void faultsOfInput2_data() { addJobFaultRows({"input shrinks"}); }
@@ -391,11 +387,57 @@ private slots:
             data->setText(lines.join('\n'));
         else
             data->setUrls(urls);
-        drop(&w, data);
+        dragAndDrop(&w, data);
         delete data;
         QCOMPARE(h.text("lineEditFileName1"), row1.isEmpty() ? QStringLiteral("old1") : dir.path(row1 + ".iq"));
         QCOMPARE(h.text("lineEditFileName2"), row2.isEmpty() ? QStringLiteral("old2") : dir.path(row2 + ".iq"));
         QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));
+    }
+
+    // A drag of files onto either row's field is the window's drop: the
+    // first file to row 1, a second to row 2.
+    void fileDropsOnRows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("dropped"); // names of files in the scratch folder
+        QTest::addColumn<QString>("row2");        // expected file name, "" = unchanged
+        QTest::newRow("one file on row 1") << "lineEditFileName1" << QStringList{"a"} << "";
+        QTest::newRow("one file on row 2: row 1 takes it") << "lineEditFileName2" << QStringList{"a"} << "";
+        QTest::newRow("two files on row 1") << "lineEditFileName1" << QStringList{"a", "b"} << "b";
+        QTest::newRow("two files on row 2") << "lineEditFileName2" << QStringList{"a", "b"} << "b";
+    }
+
+    void fileDropsOnRows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, row2);
+        Scratch dir;
+        QStringList paths;
+        for (const QString &n : dropped)
+            paths << dir.write(n + ".iq", QByteArray());
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName1", "old1");
+        h.setText("lineEditFileName2", "old2");
+        dragAndDrop(w.findChild<QWidget *>(field), fileDrag(paths).get());
+        QCOMPARE(h.text("lineEditFileName1"), paths.first());
+        QCOMPARE(h.text("lineEditFileName2"), row2.isEmpty() ? QStringLiteral("old2") : dir.path(row2 + ".iq"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));
+    }
+
+    // Plain text dropped into a row's field goes into that field.
+    void textDroppedIntoRow()
+    {
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName1", "old1");
+        h.setText("lineEditFileName2", "");
+        QMimeData data;
+        data.setText("/typed/elsewhere.iq");
+        dragAndDrop(w.lineEditFileName2, &data);
+        QCOMPARE(h.text("lineEditFileName2"), QStringLiteral("/typed/elsewhere.iq"));
+        QCOMPARE(h.text("lineEditFileName1"), QStringLiteral("old1"));
     }
 
     // Odd drops keep the two-row rule on what they name: the first name to
@@ -450,7 +492,7 @@ private slots:
             data.setUrls(urls);
         else if (!text.isEmpty())
             data.setText(lines.join('\n'));
-        drop(&w, &data);
+        dragAndDrop(&w, &data);
         QCOMPARE(h.text("lineEditFileName1"), row1.isEmpty() ? QStringLiteral("old1") : dir.path(row1 + ".iq"));
         QCOMPARE(h.text("lineEditFileName2"), row2.isEmpty() ? QStringLiteral("old2") : dir.path(row2 + ".iq"));
         QCOMPARE(w.windowTitle(), QStringLiteral("qxCombine"));

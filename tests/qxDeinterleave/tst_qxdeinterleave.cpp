@@ -3,6 +3,8 @@
 // the checks and the remembered Seek.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "numberchecks.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QIntValidator>
@@ -40,6 +42,11 @@ class TestQxDeinterleave : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+    // Digit-group separators cannot be typed into a number field, whatever the locale.
+    void separatorsCannotBeTyped() { checkSeparatorsCannotBeTyped<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(splitJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -207,6 +214,7 @@ private slots:
         QTest::newRow("block size 3") << "FILE" << "0" << 3 << "Incorrect parameters";
         QTest::newRow("negative block size") << "FILE" << "0" << -1024 << "Incorrect parameters";
         QTest::newRow("block size 1 GiB") << "FILE" << "0" << (1 << 30) << "Incorrect parameters";
+        QTest::newRow("seek 1,000") << "FILE" << "1,000" << 1048576 << "Incorrect parameters";
     }
 
     void checks()

@@ -2,8 +2,9 @@
 // set by an accepted or restored file, the cut's bounds and block statuses,
 // offsets beyond 4 GiB, the stop and output failures.
 #include "faultchecks.h"
-#include "mainwindow.h"
 #include "blockjobs.h"
+#include "mainwindow.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -66,6 +67,9 @@ class TestQxExtract : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(cutJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -253,6 +257,34 @@ private slots:
         QCOMPARE(h.statuses, (blockShown ? QStringList{"block: 0", "Completed"} : QStringList{"Completed"}));
         QVERIFY(h.errorTexts().isEmpty());
         QVERIFY(Scratch::read(in) == data);
+    }
+
+    // The range fields take any text; a start with digit-group separators is
+    // refused at Start, before anything is written, rather than read as 0.
+    // (Such a size or end does not stay: the chain rewrites the size field.)
+    void separatorsRefused_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("1,000") << "1,000";
+        QTest::newRow("1.000") << "1.000";
+        QTest::newRow("1 000") << "1 000";
+        QTest::newRow("-1,000") << "-1,000";
+    }
+
+    void separatorsRefused()
+    {
+        QFETCH(QString, start);
+        Scratch dir;
+        const QString in = dir.write("g.bin", randomBytes(3000));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.setFileName(in);
+        h.setText("lineEditCutStart", start);
+        QCOMPARE(w.lineEditCutStart->text(), start);
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"Incorrect parameters"});
+        QVERIFY(h.statuses.isEmpty());
+        QVERIFY(!QFile::exists(in + ".cut"));
     }
 
     // Cuts across the 10 MiB blocks of a 25 MiB input.

@@ -4,7 +4,9 @@
 // order, the output that cannot be created, the stop and the settings.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "numberchecks.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -77,6 +79,11 @@ class TestQxFreqShift : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+    // Digit-group separators cannot be typed into a number field, whatever the locale.
+    void separatorsCannotBeTyped() { checkSeparatorsCannotBeTyped<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(shiftJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -267,6 +274,11 @@ private slots:
         QTest::newRow("block size 0") << "in" << "100" << "8000" << "0" << 0 << "Incorrect parameters";
         QTest::newRow("block size 3") << "in" << "100" << "8000" << "0" << 3 << "Incorrect parameters";
         QTest::newRow("block size 1 GiB") << "in" << "100" << "8000" << "0" << (1 << 30) << "Incorrect parameters";
+        // Texts with digit-group separators (only the settings file can put them there).
+        QTest::newRow("frequency 3,000") << "in" << "3,000" << "8000" << "0" << b << "Incorrect parameters";
+        QTest::newRow("frequency -3.000") << "in" << "-3.000" << "8000" << "0" << b << "Incorrect parameters";
+        QTest::newRow("rate 8,000") << "in" << "100" << "8,000" << "0" << b << "Incorrect parameters";
+        QTest::newRow("seek 1,000") << "in" << "100" << "8000" << "1,000" << b << "Incorrect parameters";
     }
 
     void checks()

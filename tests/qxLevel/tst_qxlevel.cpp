@@ -4,7 +4,9 @@
 // saturation), block counts of both passes, the stops, checks and settings.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "numberchecks.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -85,6 +87,11 @@ class TestQxLevel : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+    // Digit-group separators cannot be typed into a number field, whatever the locale.
+    void separatorsCannotBeTyped() { checkSeparatorsCannotBeTyped<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(levelJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -253,6 +260,57 @@ private slots:
         QVERIFY(Scratch::read(in) == data);
     }
 
+    // The maximum under the C locale and German. Typed key by key, digit-group
+    // separators do not stand and the job scales to the digits that do; set
+    // from outside (the settings file), a text with separators is refused
+    // before anything is written, rather than read as 0 or as 20. In the C
+    // locale "20.000" is a decimal number: twenty.
+    void maximumWithSeparators_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<int>("maximum"); // 0: refused
+        QTest::newRow("C, typed 20,000") << false << "20,000" << true << 20000;
+        QTest::newRow("German, typed 20.000") << true << "20.000" << true << 20000;
+        QTest::newRow("German, typed 20,000") << true << "20,000" << true << 20000;
+        QTest::newRow("C, set 20,000") << false << "20,000" << false << 0;
+        QTest::newRow("German, set 20.000") << true << "20.000" << false << 0;
+        QTest::newRow("German, set 20,000") << true << "20,000" << false << 0;
+        QTest::newRow("C, set 20.000: twenty") << false << "20.000" << false << 20;
+    }
+
+    void maximumWithSeparators()
+    {
+        QFETCH(bool, german);
+        QFETCH(QString, text);
+        QFETCH(bool, typed);
+        QFETCH(int, maximum);
+        const DefaultLocale user(german ? germanLocale() : QLocale::c());
+        Scratch dir;
+        const QString in = dir.write("m.iq", int16Bytes({1000, -500, 252, 0}));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName", in);
+        h.setText("lineEditSeek", "0");
+        if (typed) {
+            w.lineEditMaximum->clear();
+            QTest::keyClicks(w.lineEditMaximum, text);
+            QCOMPARE(w.lineEditMaximum->text(), QString::number(maximum));
+        } else {
+            h.setText("lineEditMaximum", text);
+        }
+        h.pressStart();
+        const QString out = dir.path("norm_m.iq");
+        if (maximum == 0) {
+            QCOMPARE(h.errorTexts(), QStringList{"Incorrect parameters"});
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+        QCOMPARE(int16Values(Scratch::read(out)), (QList<int>{maximum, -maximum / 2, maximum * 252 / 1000, 0}));
+    }
+
     void checks_data()
     {
         QTest::addColumn<QString>("file"); // "in" for the scratch input
@@ -267,6 +325,8 @@ private slots:
         QTest::newRow("block size 3") << "in" << "0" << 3 << "Incorrect parameters";
         QTest::newRow("block size 1 GiB") << "in" << "0" << (1 << 30) << "Incorrect parameters";
         QTest::newRow("block size negative") << "in" << "0" << -1024 << "Incorrect parameters";
+        QTest::newRow("seek 1,000") << "in" << "1,000" << 1048576 << "Incorrect parameters";
+        QTest::newRow("seek 1.000") << "in" << "1.000" << 1048576 << "Incorrect parameters";
     }
 
     void checks()

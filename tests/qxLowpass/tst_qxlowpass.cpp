@@ -9,7 +9,9 @@
 #include "faultchecks.h"
 #include "firchecks.h"
 #include "mainwindow.h"
+#include "numberchecks.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -50,6 +52,11 @@ class TestQxLowpass : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+    // Digit-group separators cannot be typed into a number field, whatever the locale.
+    void separatorsCannotBeTyped() { checkSeparatorsCannotBeTyped<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(lowpassJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -189,6 +196,9 @@ private slots:
         QTest::newRow("bandwidth above rate") << "in" << "9600" << "9601" << "64" << incorrect;
         QTest::newRow("4 taps") << "in" << "9600" << "8000" << "4" << incorrect;
         QTest::newRow("0 taps") << "in" << "9600" << "8000" << "0" << incorrect;
+        QTest::newRow("rate 9,600") << "in" << "9,600" << "8000" << "64" << incorrect;
+        QTest::newRow("bandwidth 8.000") << "in" << "9600" << "8.000" << "64" << incorrect;
+        QTest::newRow("taps 1,000") << "in" << "9600" << "8000" << "1,000" << incorrect;
         QTest::newRow("taps empty") << "in" << "9600" << "8000" << "" << incorrect;
         QTest::newRow("taps not a number") << "in" << "9600" << "8000" << "x" << incorrect;
         QTest::newRow("taps 65536 reads 0") << "in" << "9600" << "8000" << "65536" << incorrect;

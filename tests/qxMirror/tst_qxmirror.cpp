@@ -2,6 +2,8 @@
 // the "wav" header, several blocks, the stop, and its checks.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "numberchecks.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QtTest>
@@ -35,6 +37,11 @@ class TestQxMirror : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+    // Digit-group separators cannot be typed into a number field, whatever the locale.
+    void separatorsCannotBeTyped() { checkSeparatorsCannotBeTyped<MainWindow>(); }
+
     void samples_data()
     {
         QTest::addColumn<QList<int>>("input");
@@ -141,6 +148,8 @@ private slots:
         QTest::newRow("block size 3") << "0" << 3;
         QTest::newRow("block size 1 GiB") << "0" << (1 << 30);
         QTest::newRow("negative block size") << "0" << -1024;
+        QTest::newRow("seek 1,000") << "1,000" << 1048576;
+        QTest::newRow("seek 1.000") << "1.000" << 1048576;
     }
 
     void checks()

@@ -3,7 +3,9 @@
 // the window, the checks, and SoX failing or not starting.
 #include "faultchecks.h"
 #include "mainwindow.h"
+#include "numberchecks.h"
 #include "sox.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
 #include <QStatusBar>
@@ -88,6 +90,11 @@ class TestQxRateConv : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+    // Digit-group separators cannot be typed into a number field, whatever the locale.
+    void separatorsCannotBeTyped() { checkSeparatorsCannotBeTyped<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(copyJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -391,6 +398,8 @@ private slots:
         QTest::newRow("rate out above 32 bits") << "<in>" << "9600" << "4294967296" << true
                                                 << "Incorrect samplerate";
         QTest::newRow("rate before sox") << "<in>" << "0" << "8000" << false << "Incorrect samplerate";
+        QTest::newRow("rate in 9,600") << "<in>" << "9,600" << "8000" << true << "Incorrect samplerate";
+        QTest::newRow("rate out 8.000") << "<in>" << "9600" << "8.000" << true << "Incorrect samplerate";
         QTest::newRow("sox missing") << "<in>" << "9600" << "8000" << false << "sox not found";
     }
 

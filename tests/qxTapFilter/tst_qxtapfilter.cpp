@@ -5,15 +5,22 @@
 // dialog from GNU Radio and MATLAB files, failures and the faults every
 // program must survive, the stop and the settings (kept under the name
 // qxLowpass).
+#include "coefficients.h"
+#include "drops.h"
 #include "faultchecks.h"
 #include "firchecks.h"
 #include "mainwindow.h"
 #include "programrun.h"
+#include "startmessages.h"
 #include "toolharness.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QMimeData>
 #include <QtTest>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -62,6 +69,9 @@ class TestQxTapFilter : public QObject
     Q_OBJECT
 
 private slots:
+    // Nothing in Qt's log at start (no connectSlotsByName warning).
+    void noMessagesAtStart() { checkNoMessagesAtStart<MainWindow>(); }
+
     void faults_data() { addJobFaultRows(); }
     void faults() { checkJobFault<MainWindow>(filterJob()); }
     void settingsFaults_data() { addSettingsFaultRows(); }
@@ -306,6 +316,85 @@ private slots:
             taps.push_back(piece.toDouble());
         const QString mismatch = firMismatch(data, taps, Scratch::read(dir.path("rec_flt.iq")), 1);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // On the coefficient box a drag of files is the window's drop (the box
+    // keeps its text); plain text dropped into the box goes in.
+    void dropsOnCoefficientBox()
+    {
+        Scratch dir;
+        const QString in = dir.write("x.iq", randomBytes(16));
+        MainWindow w(nullptr, {});
+        w.textEditTaps->setPlainText("0.5,0.5");
+        dragAndDrop(w.textEditTaps->viewport(), fileDrag({in}).get());
+        QCOMPARE(w.lineEditFileName->text(), in);
+        QCOMPARE(w.windowTitle(), QStringLiteral("x.iq - qxTapFilter"));
+        QCOMPARE(w.textEditTaps->toPlainText(), QStringLiteral("0.5,0.5"));
+
+        w.textEditTaps->clear();
+        QMimeData text;
+        text.setText("0.25,0.75");
+        dragAndDrop(w.textEditTaps->viewport(), &text);
+        QCOMPARE(w.textEditTaps->toPlainText(), QStringLiteral("0.25,0.75"));
+        QCOMPARE(w.lineEditFileName->text(), in);
+    }
+
+    void longCoefficientText_data()
+    {
+        QTest::addColumn<bool>("imported"); // or pasted
+        QTest::newRow("imported") << true;
+        QTest::newRow("pasted") << false;
+    }
+
+    // The most coefficients, written as Python writes floats (about 22
+    // characters each): a paragraph of 1.4 MB without a word boundary. The
+    // window must take it in and paint it (the bound only catches a hang: its
+    // layout once took many minutes), the field must hold exactly that text,
+    // and Start must filter with those coefficients: an impulse comes out as
+    // the coefficients in their order.
+    void longCoefficientText()
+    {
+        QFETCH(bool, imported);
+        std::mt19937 gen{7};
+        std::normal_distribution<double> tap(0.0, 0.004);
+        std::vector<double> taps(65535);
+        for (double &t : taps)
+            t = tap(gen);
+        const QString text = textOf(taps);
+        QVERIFY(text.size() > 65535 * 21);
+        Scratch dir;
+        const QString file = dir.write("design.csv", "restype,fir\nfs,48000.0\ntaps," + text.toLatin1() + "\n");
+        const QString in = dir.write("i.iq", int16Bytes({32767, 0}) + QByteArray(4 * 65540, '\0'));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.setFileName(in);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QElapsedTimer clock;
+        clock.start();
+        if (imported) {
+            h.answerFileDialog(file, kGnuRadio);
+            w.actionImport->trigger();
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+            w.textEditTaps->paste();
+        }
+        w.repaint();
+        QCoreApplication::processEvents();
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+        QVERIFY(h.text("textEditTaps") == text);
+        QVERIFY(parseCoefficients(h.text("textEditTaps")) == taps);
+        h.pressStart();
+        QCOMPARE(h.lastStatus(), QStringLiteral("Complite"));
+        const QList<int> y = int16Values(Scratch::read(dir.path("i_flt.iq")));
+        for (int m = 0; m < 65535; ++m) {
+            const double expected = std::trunc(double(float(taps[std::size_t(m)])) * 32767.0);
+            QVERIFY2(std::fabs(y[2 * m] - expected) <= 1.0 && std::abs(y[2 * m + 1]) <= 1,
+                     qPrintable(QStringLiteral("sample %1: (%2, %3), expected (%4, 0)")
+                                    .arg(m).arg(y[2 * m]).arg(y[2 * m + 1]).arg(expected)));
+        }
     }
 
     void importChoices_data()

@@ -1,6 +1,7 @@
 // The shared window frame, exercised through qxMirror: settings, file
 // acceptance (dialog, drops, command line, typing), the header presets, the
 // About box, the common checks, and failures that must never end "Completed".
+#include "drops.h"
 #include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
@@ -28,15 +29,6 @@ QString settingsFile()
 QSettings storedSettings()
 {
     return QSettings(settingsFile(), QSettings::IniFormat);
-}
-
-// A drop reaches the widget that accepted the drag's enter event, as in a real drag.
-void drop(QWidget *w, QMimeData *data)
-{
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &enter);
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &event);
 }
 
 } // namespace
@@ -241,7 +233,7 @@ private slots:
             data->setUrls(real);
         else
             data->setText(resolve(text));
-        drop(&w, data);
+        dragAndDrop(&w, data);
         delete data;
         QCOMPARE(w.lineEditFileName->text(), accepted.isEmpty() ? before : dir.path(accepted));
     }
@@ -273,7 +265,7 @@ private slots:
         QMimeData data;
         if (!format.isEmpty())
             data.setData(format, bytes);
-        drop(&w, &data);
+        dragAndDrop(&w, &data);
         QCOMPARE(w.lineEditFileName->text(), field);
         QCOMPARE(w.windowTitle(), title);
         QVERIFY(h.boxes.isEmpty());

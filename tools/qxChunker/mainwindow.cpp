@@ -2,6 +2,7 @@
 
 #include "blockjobs.h"
 #include "engine/aligned.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QDir>
@@ -162,8 +163,9 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 
 void MainWindow::runJob(QFile &input)
 {
-    partSize = partSizeFor(decimalValue(lineEditPartSize->text()), comboBoxSize->currentIndex());
-    if (partSize <= 0) {
+    FieldNumbers fields;
+    partSize = partSizeFor(fields.read<qint64>(lineEditPartSize->text()), comboBoxSize->currentIndex());
+    if (!fields.readAsShown() || partSize <= 0) {
         showError(trMain("Incorrect parameters"));
         return;
     }

@@ -3,10 +3,10 @@
 #include "blockjobs.h"
 #include "engine/int16ops.h"
 #include "engine/iq.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QFile>
-#include <QIntValidator>
 
 namespace {
 
@@ -62,7 +62,7 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
                               ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
-    lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
+    lineEditSeek->setValidator(wholeNumberValidator(0, 1410065407, this));
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
 }
 

@@ -1,8 +1,15 @@
 #include "cutfields.h"
 
-#include "toolwindow.h"
+#include "numberfields.h"
 
 namespace {
+
+// A field's value: its text as a Start reads it; a text that Start refuses
+// (one that does not read as shown) counts as 0, as one that does not convert.
+qint64 valueOf(const QString &text)
+{
+    return fieldNumber<qint64>(text).value_or(0);
+}
 
 // Sum and difference that wrap around in two's complement (done unsigned, as
 // signed overflow is undefined).
@@ -20,18 +27,18 @@ QString wrappedDifference(qint64 a, qint64 b)
 
 QString CutFields::startChanged(const QString &text)
 {
-    start_ = ToolWindow::decimalValue(text);
+    start_ = valueOf(text);
     return wrappedDifference(end_, start_);
 }
 
 QString CutFields::endChanged(const QString &text)
 {
-    end_ = ToolWindow::decimalValue(text);
+    end_ = valueOf(text);
     return wrappedDifference(end_, start_);
 }
 
 QString CutFields::sizeChanged(const QString &text)
 {
-    size_ = ToolWindow::decimalValue(text);
+    size_ = valueOf(text);
     return wrappedSum(start_, size_);
 }

@@ -2,9 +2,10 @@
 // from the widgets so that the chain of changes can be checked on its own.
 //
 // Each field's value is its text parsed as decimal (text that does not parse
-// reads as 0). A changed start or end gives the size field the text of
-// end - start, a changed size gives the end field the text of start + size;
-// both wrap around in two's complement, since the fields refuse no value.
+// reads as 0, as does a text that Start refuses, numberfields.h). A changed
+// start or end gives the size field the text of end - start, a changed size
+// gives the end field the text of start + size; both wrap around in two's
+// complement, since the fields refuse no value.
 // The widgets pass each new text on only when it differs from the old one,
 // so a chain of changes ends after at most three steps.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "blockjobs.h"
 #include "engine/aligned.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QFile>
@@ -107,8 +108,13 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 void MainWindow::runJob(QFile &input)
 {
     blockSize = int(kCopyBlockSize);
-    const qint64 start = decimalValue(lineEditCutStart->text());
-    const qint64 size = decimalValue(lineEditCutSize->text());
+    FieldNumbers fields;
+    const qint64 start = fields.read<qint64>(lineEditCutStart->text());
+    const qint64 size = fields.read<qint64>(lineEditCutSize->text());
+    if (!fields.readAsShown()) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
     CutJob job(input, start, size);
     const std::unique_ptr<JobOutput> output = openOutput(outputname::appended(recentFile, QStringLiteral(".cut")));
     if (!output)

@@ -3,11 +3,11 @@
 #include "blockjobs.h"
 #include "engine/iq.h"
 #include "engine/oscillator.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIntValidator>
 #include <QSettings>
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
@@ -15,9 +15,9 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
                               ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
-    lineEditSamplerate->setValidator(new QIntValidator(0, 1410065407, this));
-    lineEditFreq->setValidator(new QIntValidator(-999999999, 1410065407, this));
-    lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
+    lineEditSamplerate->setValidator(wholeNumberValidator(0, 1410065407, this));
+    lineEditFreq->setValidator(wholeNumberValidator(-999999999, 1410065407, this));
+    lineEditSeek->setValidator(wholeNumberValidator(0, 1410065407, this));
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
 }
 
@@ -54,11 +54,12 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Seek is not specified, %1").arg(recentFile));
         return;
     }
-    seek = seekValue();
-    sampleRate = lineEditSamplerate->text().toInt(nullptr, 10);
-    freq = lineEditFreq->text().toInt(nullptr, 10);
+    FieldNumbers fields;
+    seek = fields.read<qint64>(lineEditSeek->text());
+    sampleRate = fields.read<int>(lineEditSamplerate->text());
+    freq = fields.read<int>(lineEditFreq->text());
     const int block = usableBlockSize();
-    if (seek < 0 || sampleRate < 1 || block == 0) {
+    if (!fields.readAsShown() || seek < 0 || sampleRate < 1 || block == 0) {
         showError(trMain("Incorrect parameters"));
         return;
     }

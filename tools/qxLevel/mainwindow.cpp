@@ -2,10 +2,10 @@
 
 #include "blockjobs.h"
 #include "engine/level.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QFile>
-#include <QIntValidator>
 #include <QSettings>
 
 #include <algorithm>
@@ -95,7 +95,7 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
                               ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
-    auto *validator = new QIntValidator(0, 1410065407, this);
+    auto *validator = wholeNumberValidator(0, 1410065407, this);
     lineEditSeek->setValidator(validator);
     lineEditMaximum->setValidator(validator);
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
@@ -116,10 +116,17 @@ void MainWindow::runJob(QFile &input)
     int block = 0;
     if (!seekAndBlockSize(seek, block))
         return;
+    // The maximum is read when the measuring pass has ended; a text that
+    // would not read as shown is refused before anything is written.
+    if (!readsAsShown(lineEditMaximum->text(), true)) {
+        showError(trMain("Incorrect parameters"));
+        return;
+    }
     const std::unique_ptr<JobOutput> output = openOutput(outputname::prefixed(recentFile, QStringLiteral("norm_")));
     if (!output)
         return;
     JobInput in(input);
-    LevelJob job(in, *output, seek, block, [this] { return lineEditMaximum->text().toFloat(); });
+    LevelJob job(in, *output, seek, block,
+                 [this] { return fieldNumber<float>(lineEditMaximum->text()).value_or(0.0f); });
     runBlockJob(job, trMain("Completed"));
 }

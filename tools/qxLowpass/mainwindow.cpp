@@ -1,10 +1,10 @@
 #include "mainwindow.h"
 
 #include "engine/lowpass.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QFile>
-#include <QIntValidator>
 #include <QSettings>
 
 #include <vector>
@@ -14,10 +14,10 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
                              parent)
 {
     setupUi(this);
-    auto *hertz = new QIntValidator(0, 1410065407, this);
+    auto *hertz = wholeNumberValidator(0, 1410065407, this);
     lineEditSamplerateIn->setValidator(hertz);
     lineEditBandwidthOut->setValidator(hertz);
-    lineEditTaps->setValidator(new QIntValidator(0, 9999, this));
+    lineEditTaps->setValidator(wholeNumberValidator(0, 9999, this));
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, nullptr}, arguments);
 }
 
@@ -42,13 +42,14 @@ void MainWindow::runJob(QFile &input)
         return;
     }
     // Text that is not a number of the type's range reads as 0.
-    const quint32 sampleRateIn = lineEditSamplerateIn->text().toUInt(nullptr, 10);
-    const quint32 bandwidthOut = lineEditBandwidthOut->text().toUInt(nullptr, 10);
-    const int tapCount = lineEditTaps->text().toUShort(nullptr, 10);
+    FieldNumbers fields;
+    const quint32 sampleRateIn = fields.read<uint>(lineEditSamplerateIn->text());
+    const quint32 bandwidthOut = fields.read<uint>(lineEditBandwidthOut->text());
+    const int tapCount = fields.read<ushort>(lineEditTaps->text());
     // With 0 < bandwidth < rate (both below 2^32) the cut-off lies strictly
     // inside (0, 0.5); the design refuses fewer than 5 taps.
     std::vector<double> taps;
-    if (sampleRateIn != 0 && bandwidthOut != 0 && bandwidthOut < sampleRateIn)
+    if (fields.readAsShown() && sampleRateIn != 0 && bandwidthOut != 0 && bandwidthOut < sampleRateIn)
         taps = engine::designLowpass(tapCount, double(bandwidthOut) / double(sampleRateIn) * 0.5);
     if (taps.empty()) {
         showError(trMain("Incorrect parameters"));

@@ -2,17 +2,17 @@
 
 #include "blockjobs.h"
 #include "engine/iq.h"
+#include "numberfields.h"
 #include "outputname.h"
 
 #include <QFile>
-#include <QIntValidator>
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : ToolWindow(ToolIdentity("qxMirror", ":/img/qxMirror.png", "invertation IQ data",
                               ToolIdentity::ReadsBlockSize), parent)
 {
     setupUi(this);
-    lineEditSeek->setValidator(new QIntValidator(0, 1410065407, this));
+    lineEditSeek->setValidator(wholeNumberValidator(0, 1410065407, this));
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, lineEditSeek}, arguments);
 }
 

@@ -1,8 +1,9 @@
 #include "mainwindow.h"
 
+#include "numberfields.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QIntValidator>
 #include <QSettings>
 
 MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
@@ -11,7 +12,7 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
       soxProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sox/sox"))
 {
     setupUi(this);
-    auto *rateValidator = new QIntValidator(0, 1410065407, this);
+    auto *rateValidator = wholeNumberValidator(0, 1410065407, this);
     lineEditSamplerateIn->setValidator(rateValidator);
     lineEditSamplerateOut->setValidator(rateValidator);
 
@@ -56,10 +57,11 @@ void MainWindow::writeProgramSettings(QSettings &settings)
 // The input is open only to prove that it can be read; SoX reads it itself.
 void MainWindow::runJob(QFile &input)
 {
-    sampleRateIn = lineEditSamplerateIn->text().toUInt(nullptr, 10);
-    sampleRateOut = lineEditSamplerateOut->text().toUInt(nullptr, 10);
+    FieldNumbers fields;
+    sampleRateIn = fields.read<uint>(lineEditSamplerateIn->text());
+    sampleRateOut = fields.read<uint>(lineEditSamplerateOut->text());
     const QString inputName = QFileInfo(recentFile).absoluteFilePath();
-    if (sampleRateIn == 0 || sampleRateOut == 0) {
+    if (!fields.readAsShown() || sampleRateIn == 0 || sampleRateOut == 0) {
         showError(trMain("Incorrect samplerate"));
         return;
     }

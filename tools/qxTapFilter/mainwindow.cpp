@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QSettings>
+#include <QTextOption>
 #include <QTextStream>
 
 #include <utility>
@@ -40,6 +42,15 @@ MainWindow::MainWindow(QWidget *parent, const QStringList &arguments)
     : FirWindow(programIdentity(), parent)
 {
     setupUi(this);
+    // A coefficient text is one paragraph without word boundaries (65535
+    // numbers make over a megabyte). Wrapped at word boundaries, each line of
+    // it would be sought to the paragraph's end, a layout that grows with the
+    // square of its length; wrapped anywhere, and without text shaping, it is
+    // laid out in one pass.
+    textEditTaps->setWordWrapMode(QTextOption::WrapAnywhere);
+    QFont tapsFont = textEditTaps->font();
+    tapsFont.setStyleStrategy(QFont::PreferNoShaping);
+    textEditTaps->setFont(tapsFont);
     initFrame({lineEditFileName, toolButtonOpen, actionFileOpen, nullptr}, arguments);
 }
 
