@@ -82,32 +82,44 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
     const qreal rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
     paintTimer_.start(std::max(1, int(1000.0 / rate)));
 
-    pipeline_ = std::make_unique<Pipeline>(job, blocks, [this] {
-        QMetaObject::invokeMethod(this, &JobRunner::drain, Qt::QueuedConnection);
-    });
+    try {
+        pipeline_ = std::make_unique<Pipeline>(job, blocks, [this] {
+            QMetaObject::invokeMethod(this, &JobRunner::drain, Qt::QueuedConnection);
+        });
+    } catch (...) {
+        leave();
+        throw;
+    }
     while (outcome_ == Outcome::None && !stopRequested_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (outcome_ == Outcome::None)
         outcome_ = Outcome::Stopped;
     pipeline_.reset();
-    paintTimer_.stop();
 
     // What the threads did beyond the last status shown is taken back.
     if (outcome_ == Outcome::Stopped)
         job.cutBack(shown_, shownStatuses_);
     settle();
     paint();
-    bar->setUpdatesEnabled(true);
-    progress_.reset();
-    job_ = nullptr;
-    active_ = false;
-    stopRequested_ = false;
+    leave();
     if (outcome_ == Outcome::Failed) {
         showStatus(trMain("Failed"));
         showError_(failure_);
     } else {
         showStatus(endMessage);
     }
+}
+
+// The window as it was before the job: its status bar painted as usual, no
+// progress bar, no job.
+void JobRunner::leave()
+{
+    paintTimer_.stop();
+    window_.statusBar()->setUpdatesEnabled(true);
+    progress_.reset();
+    job_ = nullptr;
+    active_ = false;
+    stopRequested_ = false;
 }
 
 // An input that is now smaller than at its first read was not read to its

@@ -91,6 +91,7 @@ private:
     bool inputShrank();
     void fail(const QString &message);
     void settle();
+    void leave();
     void showStatus(const QString &text);
 
     QMainWindow &window_;

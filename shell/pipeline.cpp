@@ -49,9 +49,14 @@ Pipeline::Pipeline(PipelineJob &job, std::vector<JobBlock> &blocks, std::functio
 {
     for (JobBlock &block : blocks)
         free_.push(&block);
-    threads_.emplace_back([this] { readLoop(); });
-    threads_.emplace_back([this] { workLoop(); });
-    threads_.emplace_back([this] { writeLoop(); });
+    try {
+        threads_.emplace_back([this] { readLoop(); });
+        threads_.emplace_back([this] { workLoop(); });
+        threads_.emplace_back([this] { writeLoop(); });
+    } catch (...) {
+        stop(); // a thread that could not be made: those made end first
+        throw;
+    }
 }
 
 Pipeline::~Pipeline()

@@ -102,6 +102,7 @@ public:
     // takeRecord(); the last is a Failure or a Done record. `recordsReady`
     // is called on the writer's thread when records wait that nobody has
     // been told of yet. The writer waits while kMaxRecords records wait.
+    // Throws std::system_error when a thread cannot be made.
     Pipeline(PipelineJob &job, std::vector<JobBlock> &blocks, std::function<void()> recordsReady);
     // Stops the threads and waits for them.
     ~Pipeline();

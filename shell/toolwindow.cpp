@@ -7,6 +7,7 @@
 #include "numberfields.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -28,6 +29,8 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <new>
+#include <system_error>
 #include <sys/stat.h>
 
 ToolWindow::ToolWindow(const ToolIdentity &identity, QWidget *parent)
@@ -254,15 +257,34 @@ void ToolWindow::on_actionAbout_triggered()
 void ToolWindow::on_startPushButton_pressed()
 {
     if (runner_->running()) {
-        stopJob();
+        // The second press of a double-click on Start does not stop the job
+        // that its first press started.
+        if (startPress_.elapsed() >= QApplication::doubleClickInterval())
+            stopJob();
         return;
     }
     // A press that arrives after a stop request but before the stopped job
     // has ended is ignored: jobs never nest.
     if (runner_->active())
         return;
+    startPress_.start();
     jobInputs_.clear();
-    startPressed();
+    // A job whose buffers, filter state or threads do not fit in memory ends
+    // here with its box; its outputs went with it.
+    try {
+        startPressed();
+    } catch (const std::bad_alloc &) {
+        memoryRanShort();
+    } catch (const std::system_error &) {
+        memoryRanShort();
+    }
+}
+
+void ToolWindow::memoryRanShort()
+{
+    showStatus(trMain("Failed"));
+    showError(identity_.readsBlockSize ? trMain("Not enough memory for blocks of %1 bytes").arg(usableBlockSize())
+                                       : trMain("Not enough memory for this job"));
 }
 
 void ToolWindow::stopJob()
@@ -320,8 +342,9 @@ bool ToolWindow::checkInputName(QLineEdit *field, const QString &path)
 bool ToolWindow::openInput(QFile &file, const QString &path)
 {
     file.setFileName(path);
-    // A folder opens on some platforms; it is never an input.
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is an input: a folder opens on some platforms, a
+    // pipe would wait for a writer and a device never ends.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         showError(trMain("File %1 not open").arg(path));
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "jobfiles.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -119,7 +120,7 @@ protected:
     // ---- helpers ----
     // "Set file name" (focus to the field) or "File %1 not found".
     bool checkInputName(QLineEdit *field, const QString &path);
-    // "File %1 not open".
+    // "File %1 not open", also for anything but a regular file (links followed).
     bool openInput(QFile &file, const QString &path);
     // Records an existing file or folder as an input: recentFilePath becomes
     // its folder, `recent` its absolute path, and `field` (if any) shows it.
@@ -173,6 +174,7 @@ private:
     // would draw a connectSlotsByName warning there).
     void on_actionFileOpen_triggered();
     std::unique_ptr<QSettings> openSettings() const;
+    void memoryRanShort();
     void readSettings();
     void writeSettings();
     QString titleFor(const QString &fileName) const;
@@ -180,5 +182,6 @@ private:
     ToolIdentity identity_;
     Frame frame_;
     JobRunner *runner_;
+    QElapsedTimer startPress_; // the press that started the job in progress
     QStringList jobInputs_; // the inputs the current Start opened
 };

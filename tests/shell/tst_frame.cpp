@@ -16,7 +16,15 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +37,50 @@ QString settingsFile()
 QSettings storedSettings()
 {
     return QSettings(settingsFile(), QSettings::IniFormat);
+}
+
+// Opens a pipe for writing and closes it again after `delay`, unless it goes
+// first: a reader that waits for a writer (or for the pipe's end) is let go.
+class PipeReleaser
+{
+public:
+    PipeReleaser(const QString &pipe, std::chrono::milliseconds delay)
+        : thread_([this, pipe, delay] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (done_.wait_for(lock, delay, [this] { return finished_; }))
+                  return;
+              const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~PipeReleaser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// The address space this process has now, in bytes.
+qint64 addressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 } // namespace
@@ -578,6 +630,99 @@ private slots:
         w.lineEditSeek->setText("0");
         ToolHarness h(&w);
         h.pressStart();
+    }
+
+    // A double-click on Start starts the job once: its second press does not
+    // stop it, and the job runs to its end.
+    void doubleClickDoesNotStop()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(1048576, 12);
+        const QString in = dir.write("dbl.iq", data);
+        storeSetting("qxMirror", "Params/BlockSize", 256); // a job of many blocks
+        MainWindow w(nullptr, {});
+        clearSettings("qxMirror");
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.onStatus("block: 0", [&] { QTest::mouseDClick(w.startPushButton, Qt::LeftButton); });
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(4096));
+        QCOMPARE(QFileInfo(dir.path("inv_dbl.iq")).size(), qint64(data.size()));
+    }
+
+    // Only a regular file is an input: a pipe, a device, or a link to one,
+    // is refused before anything is made, and nothing waits for a writer.
+    void inputsThatAreNoFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("link to a device") << "link";
+    }
+
+    void inputsThatAreNoFiles()
+    {
+        QFETCH(QString, kind);
+        Scratch dir;
+        QString in = kind;
+        if (kind == "pipe") {
+            in = dir.path("fifo.iq");
+            QCOMPARE(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
+        } else if (kind == "link") {
+            in = dir.path("random.iq");
+            QVERIFY(QFile::link("/dev/urandom", in));
+        }
+        const PipeReleaser releaser(in, std::chrono::seconds(2));
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.pressStart();
+        QCOMPARE(h.errorTexts(), QStringList{"File " + in + " not open"});
+        QVERIFY(h.statuses.isEmpty());
+        QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), kind == "/dev/zero" ? 0 : 1);
+    }
+
+    // Blocks that do not fit in memory end the job with a box that says so,
+    // "Failed", and no output; the window goes on as before, and its
+    // settings are saved when it closes.
+    void blocksBeyondMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer needs an address space without limit");
+#endif
+        Scratch dir;
+        const QString in = dir.write("big.iq", randomBytes(4096, 5));
+        const QString out = dir.write("inv_big.iq", "earlier output");
+        const int block = 1073741820;
+        storeSetting("qxMirror", "Params/BlockSize", block);
+        {
+            MainWindow w(nullptr, {});
+            ToolHarness h(&w);
+            w.lineEditFileName->setText(in);
+            w.lineEditSeek->setText("8");
+            {
+                rlimit old{};
+                QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+                rlimit limit = old;
+                limit.rlim_cur = rlim_t(addressSpace() + (qint64(512) << 20));
+                QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+                h.pressStart();
+                setrlimit(RLIMIT_AS, &old);
+            }
+            QCOMPARE(h.errorTexts(), QStringList{QStringLiteral("Not enough memory for blocks of %1 bytes").arg(block)});
+            QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));
+            QCOMPARE(Scratch::read(out), QByteArray("earlier output"));
+            QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+            // Without the limit the same job runs.
+            h.clear();
+            h.pressStart();
+            QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+            w.close();
+        }
+        QCOMPARE(storedSettings().value("LastParam/Seek").toString(), QStringLiteral("8"));
+        clearSettings("qxMirror");
     }
 
     void pressAfterStopRequestIsIgnored()

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdlib>
@@ -106,6 +107,13 @@ void ToolHarness::pressStart()
     const bool outermost = pressDepth_ == 0;
     if (outermost)
         noteInputs();
+    // Presses come as a user's separate clicks, never as a double-click: the
+    // window takes a second press within the double-click interval of the
+    // one that started a job for part of a double-click. The wait processes
+    // no events, so a job's statuses stand still meanwhile.
+    if (lastPress_.isValid() && lastPress_.elapsed() < QApplication::doubleClickInterval())
+        QThread::msleep(unsigned(QApplication::doubleClickInterval() - lastPress_.elapsed()));
+    lastPress_.start();
     ++pressDepth_;
     emit button->pressed();
     --pressDepth_;

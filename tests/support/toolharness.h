@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QObject>
@@ -39,7 +40,8 @@ public:
     QString text(const char *objectName) const;
 
     // Emits pressed() of "startPushButton"; for a block-loop program the job
-    // has ended when this returns.
+    // has ended when this returns. A press comes no sooner than the
+    // double-click interval after the one before.
     void pressStart();
     // Presses Start `presses` times from inside the job, right after the
     // status "block: <index>" (or any status equal to `status`) is shown.
@@ -100,6 +102,7 @@ private:
     };
     QList<StatusAction> statusActions_;
     int pressDepth_ = 0;
+    QElapsedTimer lastPress_;
     bool guardInputs_ = true;
     QList<InputState> inputs_;
     QStringList dialogAnswers_;
