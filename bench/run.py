@@ -3,17 +3,26 @@
 peer tool where it has one), the engine's kernels against VOLK and SciPy, and
 each job's peak memory on a 1x and a 4x sparse input. Prints one table.
 
+The jobs run in their windows on an X display of their own (Xvfb), as a user
+sees them: the window shown and painted, Start pressed, until the end
+message; once more with the window hidden (nothing painted), and once pressed
+again during the job (the stop: from that press to the end message).
+
 Speeds are compared only as ratios measured in this run: the runs of a job and
 of its references alternate (A/B/A/B...), and each figure is the median of its
-rounds. Outputs are deleted and the page cache is written back (sync) before
-every timed run, so each starts from the same state.
+rounds; every round's seconds go to stderr. Outputs are deleted and the page
+cache is written back (sync) before every timed run, so each starts from the
+same state. Reading the input alone and writing the job's output bytes alone
+are timed in the same rounds, so that a miss can be set against the disk.
 
 Started by bench/run.sh, which builds build-bench/ first.
 """
 import argparse
 import json
 import os
+import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -38,6 +47,22 @@ def parse_args():
 
 # ---------------------------------------------------------------- the programs
 
+# The goals every job is held to besides its speed.
+SHOWN_HIDDEN = 0.05        # shown and hidden window within 5 % of each other
+STOP_LIMIT = 0.100         # seconds from the stop's press to the end message
+STOP_AFTER_MS = 100        # the stop's press: this long after the double-click interval
+MEMORY_SLACK = 64 * MiB    # peak resident size at most the job's buffers plus this
+MEMORY_SPREAD = 2 * MiB    # and the same, within this, on a 4x larger input
+SPARSE_FACTORS = (1, 4)    # the memory runs' input sizes; the stops run on the larger
+
+# The job's buffers, as the programs allocate them: the runner's blocks go
+# round a job, each with the buffers its program gives a block.
+JOB_BLOCKS = 4
+DEFAULT_BLOCK = MiB            # "Params/BlockSize" when not set
+COPY_BLOCK = 10 * MiB          # the byte copies' buffer and the FIR programs' block
+OSCILLATOR_AHEAD = 16 * MiB    # qxFreqShift's oscillator blocks generated ahead, at most
+
+
 class Program:
     """One program's job: its fields, the input it reads, its own buffers and its goal.
 
@@ -45,12 +70,10 @@ class Program:
     speed goal is (reference, ratio): the job's speed at least ratio x the
     reference's (for "sox": the job's time at most ratio x SoX's)."""
 
-    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, blocks=None, peer=None, paints=True):
+    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, peer=None):
         self.name, self.data, self.fields = name, data, fields
         self.buffers, self.goal, self.inputs = buffers, goal, inputs
-        self.blocks = blocks  # block size, for the per-block status cost
         self.peer = peer      # (label, command builder(input, output))
-        self.paints = paints  # shows status per block (not a child process's job)
 
 
 def seek0(extra=None):
@@ -76,35 +99,39 @@ def sox_command(sox):
 def programs(sox):
     basenc_expand = lambda src, dst: ["basenc", "--base2lsbf", "-w0", src]
     basenc_compact = lambda src, dst: ["basenc", "-d", "--base2lsbf", src]
-    fir_buffers = 10 * MiB + 20 * MiB  # 10 MiB blocks and their complex floats
+    # FIR: 10 MiB blocks, and one block's samples as complex floats (8 bytes for 4)
+    fir_buffers = JOB_BLOCKS * COPY_BLOCK + 2 * COPY_BLOCK
+    expand_block, compact_block = 128 * 1024, 8 * MiB  # bytes read per block; 8 times more or less made
     return [
-        # buffers: the block's bytes plus its complex floats (8 bytes a sample) ...
-        Program("qxMirror", "iq", seek0(), 3 * MiB, ("cat", 0.8)),
+        Program("qxMirror", "iq", seek0(), JOB_BLOCKS * DEFAULT_BLOCK, ("cat", 1.0)),
         Program("qxFreqShift", "iq", seek0({"lineEditSamplerate": "1000000", "lineEditFreq": "123456"}),
-                9 * MiB, ("cat", 0.7)),  # ... and four oscillator blocks (one in use, three ahead)
-        Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), 3 * MiB, ("cat", 0.45)),
+                JOB_BLOCKS * DEFAULT_BLOCK + OSCILLATOR_AHEAD, ("cat", 0.9)),
+        Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), JOB_BLOCKS * DEFAULT_BLOCK,
+                ("cat", 0.7)),
         Program("qxCombine", "iq", lambda ins: {"lineEditFileName1": ins[0], "lineEditFileName2": ins[1]},
-                3 * MiB, ("cat", 0.8), inputs=2),  # two input blocks and the sum
-        Program("qxDeinterleave", "iq", seek0(), 2 * MiB, ("cat", 0.8)),  # block, I and Q halves
+                JOB_BLOCKS * 3 * DEFAULT_BLOCK, ("cat", 1.0), inputs=2),  # two input blocks and the sum
+        Program("qxDeinterleave", "iq", seek0(), JOB_BLOCKS * 2 * DEFAULT_BLOCK, ("cat", 1.0)),  # I and Q halves
         Program("qxLowpass", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditSamplerateIn": "1000000",
                                                 "lineEditBandwidthOut": "100000", "lineEditTaps": "64"},
-                fir_buffers, ("cat", 0.5)),
+                fir_buffers, ("cat", 0.8)),
         Program("qxTapFilter", "iq", lambda ins: {"lineEditFileName": ins[0], "textEditTaps": taps_text(1024)},
-                fir_buffers, ("cat", 0.3)),
+                fir_buffers, ("cat", 0.7)),
         Program("qxRateConv", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditSamplerateIn": SOX_RATES[0],
                                                  "lineEditSamplerateOut": SOX_RATES[1]},
-                0, ("sox", 1.03), peer=("sox", sox_command(sox)), paints=False),
-        # 100 MiB parts through the 10 MiB copy buffer
+                0, ("sox", 1.03), peer=("sox", sox_command(sox))),
+        # 100 MiB parts, copied by the kernel (the copy buffer only where it cannot)
         Program("qxChunker", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditPartSize": "100",
-                                                "comboBoxSize": "2"}, 10 * MiB, ("cat", 0.8)),
+                                                "comboBoxSize": "2"}, COPY_BLOCK, ("cat", 1.0)),
         Program("qxExtract", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditCutStart": "0",
                                                 "lineEditCutSize": str(os.path.getsize(ins[0]))},
-                10 * MiB, ("cat", 0.8)),
-        Program("qxBitExpand", "bytes", lambda ins: {"fileNameLineEdit": ins[0]}, 1024 + MiB,
-                ("basenc", 2.0), blocks=1024, peer=("basenc", basenc_expand)),
-        Program("qxBitCompact", "text", lambda ins: {"fileNameLineEdit": ins[0]}, 8 * MiB + MiB,
-                ("basenc", 2.0), blocks=8 * MiB, peer=("basenc", basenc_compact)),
-        Program("qxBitOrder", "iq", lambda ins: {"fileNameLineEdit": ins[0]}, 1000 * 1024, ("cat", 0.8)),
+                COPY_BLOCK, ("cat", 1.0)),
+        Program("qxBitExpand", "bytes", lambda ins: {"fileNameLineEdit": ins[0]},
+                JOB_BLOCKS * (expand_block + 8 * expand_block), ("basenc", 3.0), peer=("basenc", basenc_expand)),
+        Program("qxBitCompact", "text", lambda ins: {"fileNameLineEdit": ins[0]},
+                JOB_BLOCKS * (compact_block + compact_block // 8), ("basenc", 4.0),
+                peer=("basenc", basenc_compact)),
+        Program("qxBitOrder", "iq", lambda ins: {"fileNameLineEdit": ins[0]}, JOB_BLOCKS * 1000 * 1024,
+                ("cat", 1.0)),
     ]
 
 

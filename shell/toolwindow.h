@@ -64,7 +64,6 @@ public:
     // does not exist is ignored.
     void setFileName(const QString &name);
 
-
 protected:
     // The form objects the frame works with (some programs have no Seek). A
     // Seek field is remembered as "LastParam/Seek" (read only when the
@@ -129,14 +128,14 @@ protected:
     // The Open dialog ("Select File" in recentFilePath with the program's
     // filter); the chosen name, empty when cancelled.
     QString askInputName();
-    // Creates an output, replacing an existing file; null after the error
-    // box "File %1 not created", or "Output file %1 is the input file" when
-    // it names one of the inputs this Start opened.
+    // Creates an output (JobOutput: it replaces a file of its name when the
+    // job ends); null after the error box "File %1 not created", or "Output
+    // file %1 is the input file" when it names one of the inputs this Start
+    // opened.
     std::unique_ptr<JobOutput> openOutput(const QString &path);
     // openOutput without the error box, for outputs made while a job runs
     // (callable from its threads): null with `failure` set.
     std::unique_ptr<JobOutput> createOutput(const QString &path, QString &failure) const;
-    bool isJobInput(const QString &path) const;
     void showError(const QString &message);
     void showStatus(const QString &text);
     // The byte tools' size label: "file size: %1 b".
@@ -151,7 +150,6 @@ protected:
     // The first command-line argument made absolute, empty when there is none.
     // A first argument that names nothing ends the program before the window shows.
     static QString firstArgumentInput(const QStringList &arguments);
-    const ToolIdentity &identity() const { return identity_; }
 
     QString recentFilePath;
     QString recentFile;
@@ -175,6 +173,7 @@ private:
     void on_actionFileOpen_triggered();
     std::unique_ptr<QSettings> openSettings() const;
     void memoryRanShort();
+    bool isJobInput(const QString &path) const;
     void readSettings();
     void writeSettings();
     QString titleFor(const QString &fileName) const;

@@ -632,6 +632,28 @@ private slots:
         h.pressStart();
     }
 
+    // Closing the window during a job saves the settings and hides the
+    // window; the job runs on to its end and writes its whole output.
+    void closingDuringAJob()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(1048576, 13);
+        const QString in = dir.write("close.iq", data);
+        storeSetting("qxMirror", "Params/BlockSize", 4096);
+        MainWindow w(nullptr, {});
+        clearSettings("qxMirror");
+        ToolHarness h(&w);
+        w.show();
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        h.onStatus("block: 0", [&] { w.close(); });
+        h.pressStart();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(h.statuses, blockStatuses(256));
+        QCOMPARE(QFileInfo(dir.path("inv_close.iq")).size(), qint64(data.size()));
+        QCOMPARE(storedSettings().value("Path/RecentFile").toString(), in);
+    }
+
     // A double-click on Start starts the job once: its second press does not
     // stop it, and the job runs to its end.
     void doubleClickDoesNotStop()
