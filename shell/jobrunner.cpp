@@ -168,11 +168,13 @@ void JobRunner::drain()
 
 void JobRunner::showBlock(const JobRecord &record)
 {
+    if (inputShrank())
+        return;
     const JobState before = shown_;
     if (record.statuses == 0)
         shown_ = record.after;
     for (int i = 0; i < record.statuses; ++i) {
-        if (stopRequested_ || outcome_ != Outcome::None || inputShrank())
+        if (stopRequested_ || outcome_ != Outcome::None)
             return;
         shown_ = record.stateAt(before, i);
         ++shownStatuses_;
