@@ -56,6 +56,11 @@ long peakResidentKiB()
     return std::max(own, children.ru_maxrss);
 }
 
+double secondsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 bool setField(QMainWindow &window, const QString &name, const QString &value)
 {
     if (auto *line = window.findChild<QLineEdit *>(name))
@@ -95,7 +100,7 @@ int main(int argc, char *argv[])
         timer.start();
         for (int i = 0; i < steps; ++i)
             job.blockDone();
-        std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+        std::printf("%.6f\n", secondsSince(timer));
         return 0;
     }
 
@@ -134,7 +139,7 @@ int main(int argc, char *argv[])
     emit window.findChild<QPushButton *>(QStringLiteral("startPushButton"))->pressed();
     if (end.isEmpty()) // a child process runs the job: follow it in the event loop
         app.exec();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsSince(timer);
 
     std::printf("%.6f %ld %s\n", seconds, peakResidentKiB(), qPrintable(end));
     return end == QLatin1String("Completed") || end == QLatin1String("Complite") ? 0 : 1;
