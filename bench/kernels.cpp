@@ -2,17 +2,17 @@
 // (VOLK, the vector library of flowgraph DSP), on one IQ block: 262144
 // samples, the programs' default 1 MiB block. Rates are in items per second
 // (samples, values or bytes, as each benchmark's label says); bench/run.py
-// reads them as JSON and sets ours beside the peer's.
+// reads them as JSON and sets ours beside the peer's. Each kernel that has
+// variants is measured once more per variant this processor runs, as
+// variant/<kernel>/<variant>.
 #include "engine/aligned.h"
 #include "engine/bits.h"
+#include "engine/fir.h"
 #include "engine/int16ops.h"
 #include "engine/iq.h"
 #include "engine/level.h"
 #include "engine/oscillator.h"
-#if __has_include("engine/fir.h")
-#include "engine/fir.h"
-#define QX_HAVE_FIR 1
-#endif
+#include "engine/variants.h"
 
 #include <benchmark/benchmark.h>
 #include <volk/volk.h>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,12 +58,12 @@ void setItems(benchmark::State &state, std::int64_t perIteration)
 
 // ---- conversions ----
 
-void ours_int16ToFloat(benchmark::State &state)
+void int16ToFloatWith(benchmark::State &state, engine::Int16ToFloatFn *int16ToFloat)
 {
     auto in = randomValues(kValues);
     AlignedBuffer<float> out(kValues);
     for (auto _ : state) {
-        engine::int16ToFloat(in.data(), out.data(), kValues);
+        int16ToFloat(in.data(), out.data(), kValues);
         benchmark::DoNotOptimize(out.data());
     }
     setItems(state, kValues);
@@ -79,12 +80,12 @@ void volk_int16ToFloat(benchmark::State &state)
     setItems(state, kValues);
 }
 
-void ours_floatToInt16Truncate(benchmark::State &state)
+void floatToInt16With(benchmark::State &state, engine::FloatToInt16Fn *floatToInt16)
 {
     auto in = randomFloats(kValues, 40000.0f);
     AlignedBuffer<int16_t> out(kValues);
     for (auto _ : state) {
-        engine::floatToInt16Truncate(in.data(), out.data(), kValues);
+        floatToInt16(in.data(), out.data(), kValues);
         benchmark::DoNotOptimize(out.data());
     }
     setItems(state, kValues);
@@ -104,11 +105,11 @@ void volk_floatToInt16(benchmark::State &state)
 // ---- the IQ programs' block kernels, on the bytes of a block, beside the
 // same work done with VOLK (to floats, the operation, back to int16) ----
 
-void ours_invertIqBlock(benchmark::State &state)
+void invertIqWith(benchmark::State &state, engine::InvertIqFn *invertIq)
 {
     auto block = randomValues(kValues);
     for (auto _ : state) {
-        engine::invertIqBlock(block.data(), kSamples);
+        invertIq(block.data(), kSamples);
         benchmark::DoNotOptimize(block.data());
     }
     setItems(state, kSamples);
@@ -128,11 +129,11 @@ void volk_invertIq(benchmark::State &state)
     setItems(state, kSamples);
 }
 
-void ours_scaleInt16(benchmark::State &state)
+void scaleInt16With(benchmark::State &state, engine::ScaleInt16Fn *scaleInt16)
 {
     auto block = randomValues(kValues);
     for (auto _ : state) {
-        engine::scaleInt16(block.data(), kValues, 1.0f);
+        scaleInt16(block.data(), kValues, 1.0f);
         benchmark::DoNotOptimize(block.data());
     }
     setItems(state, kValues);
@@ -151,12 +152,12 @@ void volk_scaleInt16(benchmark::State &state)
     setItems(state, kValues);
 }
 
-void ours_splitComplex(benchmark::State &state)
+void splitComplexWith(benchmark::State &state, engine::SplitComplexFn *splitComplex)
 {
     auto in = randomValues(kValues);
     AlignedBuffer<int16_t> re(kSamples), im(kSamples);
     for (auto _ : state) {
-        engine::splitComplex(in.data(), re.data(), im.data(), kSamples);
+        splitComplex(in.data(), re.data(), im.data(), kSamples);
         benchmark::DoNotOptimize(re.data());
         benchmark::DoNotOptimize(im.data());
     }
@@ -176,13 +177,13 @@ void volk_deinterleave(benchmark::State &state)
     setItems(state, kSamples);
 }
 
-void ours_addSaturate(benchmark::State &state)
+void addSaturateWith(benchmark::State &state, engine::AddSaturateFn *addSaturate)
 {
     auto a = randomValues(kValues);
     auto b = randomValues(kValues);
     AlignedBuffer<int16_t> sum(kValues);
     for (auto _ : state) {
-        engine::addSaturate(a.data(), b.data(), sum.data(), kValues);
+        addSaturate(a.data(), b.data(), sum.data(), kValues);
         benchmark::DoNotOptimize(sum.data());
     }
     setItems(state, kValues);
@@ -217,6 +218,20 @@ void ours_shiftIq(benchmark::State &state)
     engine::FrequencyShifter shifter(0.1234567f, kSamples);
     for (auto _ : state) {
         shifter.shiftIq(block.data(), kSamples);
+        benchmark::DoNotOptimize(block.data());
+    }
+    setItems(state, kSamples);
+}
+
+// The mix alone, on one oscillator block made beforehand.
+void mixIqWith(benchmark::State &state, engine::MixIqFn *mixIq)
+{
+    auto block = randomValues(kValues);
+    AlignedBuffer<cf32> factors(kSamples);
+    float phase = 0.0f;
+    engine::generateTone(factors.data(), kSamples, 1.0f, 0.1234567f, phase);
+    for (auto _ : state) {
+        mixIq(block.data(), factors.data(), kSamples);
         benchmark::DoNotOptimize(block.data());
     }
     setItems(state, kSamples);
@@ -268,11 +283,10 @@ void volk_firDirect(benchmark::State &state)
     setItems(state, kSamples);
 }
 
-#ifdef QX_HAVE_FIR
-void ours_fir(benchmark::State &state)
+void firWith(benchmark::State &state, const engine::FirOptions &options)
 {
     const std::vector<float> h = lowpassTaps(int(state.range(0)));
-    engine::FirFilter filter(std::vector<double>(h.begin(), h.end()));
+    engine::FirFilter filter(std::vector<double>(h.begin(), h.end()), options);
     // The taps sum to about 1, so filtering the block over and over keeps its size.
     auto in = randomFloats(kValues, 1000.0f);
     auto *block = reinterpret_cast<cf32 *>(in.data());
@@ -282,7 +296,11 @@ void ours_fir(benchmark::State &state)
     }
     setItems(state, kSamples);
 }
-#endif
+
+void ours_fir(benchmark::State &state)
+{
+    firWith(state, {});
+}
 
 // ---- bit text and bit order (bytes of binary data per second) ----
 
@@ -312,41 +330,90 @@ void ours_compactBits(benchmark::State &state)
     setItems(state, kBitBytes);
 }
 
-void ours_reverseBits(benchmark::State &state)
+void reverseBitsWith(benchmark::State &state, engine::ReverseBitsFn *reverseBits)
 {
     auto in = randomValues(kBitBytes / 2);
     auto *bytes = reinterpret_cast<unsigned char *>(in.data());
     for (auto _ : state) {
-        engine::reverseBitsBlock(bytes, kBitBytes);
+        reverseBits(bytes, kBitBytes);
         benchmark::DoNotOptimize(bytes);
     }
     setItems(state, kBitBytes);
 }
 
+// variant/<kernel>/<variant> for each variant of the kernel this processor runs.
+std::string variantRow(const char *kernel, const char *variant)
+{
+    return std::string("variant/") + kernel + "/" + variant;
+}
+
+template <class Fn, class Bench>
+void registerVariants(const engine::Variants<Fn> &variants, Bench bench)
+{
+    for (const engine::Variant<Fn> &v : variants.list())
+        if (v.runsHere())
+            benchmark::RegisterBenchmark(variantRow(variants.kernel(), v.name).c_str(), bench, v.function);
+}
+
+// ours_<kernel>: the public functions, which call the widest variant the
+// processor runs; then each variant.
+void registerKernels()
+{
+    benchmark::RegisterBenchmark("ours_int16ToFloat", int16ToFloatWith, engine::int16ToFloat);
+    benchmark::RegisterBenchmark("ours_floatToInt16Truncate", floatToInt16With, engine::floatToInt16Truncate);
+    benchmark::RegisterBenchmark("ours_invertIqBlock", invertIqWith, engine::invertIqBlock);
+    benchmark::RegisterBenchmark("ours_scaleInt16", scaleInt16With, engine::scaleInt16);
+    benchmark::RegisterBenchmark("ours_splitComplex", splitComplexWith, engine::splitComplex);
+    benchmark::RegisterBenchmark("ours_addSaturate", addSaturateWith, engine::addSaturate);
+    benchmark::RegisterBenchmark("ours_reverseBits", reverseBitsWith, engine::reverseBitsBlock);
+
+    registerVariants(engine::int16ToFloatVariants(), int16ToFloatWith);
+    registerVariants(engine::floatToInt16TruncateVariants(), floatToInt16With);
+    registerVariants(engine::floatToInt16RoundVariants(), floatToInt16With);
+    registerVariants(engine::invertIqBlockVariants(), invertIqWith);
+    registerVariants(engine::scaleInt16Variants(), scaleInt16With);
+    registerVariants(engine::splitComplexVariants(), splitComplexWith);
+    registerVariants(engine::addSaturateVariants(), addSaturateWith);
+    registerVariants(engine::reverseBitsBlockVariants(), reverseBitsWith);
+    registerVariants(engine::mixIqVariants(), mixIqWith);
+    // The direct form through the filter, as qxLowpass and qxTapFilter run it.
+    const auto &fir = engine::firDirectVariants();
+    for (const auto &v : fir.list())
+        if (v.runsHere())
+            benchmark::RegisterBenchmark(variantRow(fir.kernel(), v.name).c_str(),
+                                         [&v](benchmark::State &state) {
+                                             firWith(state, {engine::FirMethod::Direct, v.name, 0});
+                                         })
+                ->Arg(16)
+                ->Arg(64)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+}
+
 } // namespace
 
-BENCHMARK(ours_int16ToFloat);
 BENCHMARK(volk_int16ToFloat);
-BENCHMARK(ours_floatToInt16Truncate);
 BENCHMARK(volk_floatToInt16);
-BENCHMARK(ours_invertIqBlock);
 BENCHMARK(volk_invertIq);
-BENCHMARK(ours_scaleInt16);
 BENCHMARK(volk_scaleInt16);
-BENCHMARK(ours_splitComplex);
 BENCHMARK(volk_deinterleave);
-BENCHMARK(ours_addSaturate);
 BENCHMARK(ours_peakMagnitude);
 BENCHMARK(ours_generateTone);
 BENCHMARK(ours_shiftIq)->UseRealTime();
 BENCHMARK(volk_shiftIq);
 // Wall time: our filter spreads a call over threads.
 BENCHMARK(volk_firDirect)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef QX_HAVE_FIR
 BENCHMARK(ours_fir)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 BENCHMARK(ours_expandBits);
 BENCHMARK(ours_compactBits);
-BENCHMARK(ours_reverseBits);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerKernels();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,11 +5,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" libbenchmark-dev libvolk2-dev python3-scipy python3-numpy coreutils
 build="$root/build-bench"
-mkdir -p "$build"
-log="$build/build.log"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DBUILD_TESTING=OFF \
-       && cmake --build "$build" -j"$(nproc)"; } >"$log" 2>&1; then
-  cat "$log"
-  exit 1
-fi
+"$root/scripts/build.sh" -B "$build" -DQX_BENCH=ON -DBUILD_TESTING=OFF
 exec /usr/bin/python3 "$root/bench/run.py" --build "$build" "$@"

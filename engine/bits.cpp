@@ -1,6 +1,7 @@
 #include "engine/bits.h"
 
 #include "engine/simd.h"
+#include "engine/variants.h"
 
 #include <array>
 #include <cstring>
@@ -34,32 +35,6 @@ constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 // Moves bit 8j of a word to bit 56 + j (no two partial products overlap).
 constexpr std::uint64_t kGather = 0x0102040810204080ull;
 
-#ifdef QX_HAVE_AVX2_PATH
-// reverseBits on 32 bytes at a time: each half byte is looked up reversed
-// (a byte shuffle serves as a 16-entry table) and the two swap places. Gives
-// the number of bytes done.
-QX_AVX2 std::ptrdiff_t reverseBitsAvx2(unsigned char *bytes, std::ptrdiff_t count)
-{
-    // Half byte n reversed, in the high and in the low half of a byte.
-    const __m256i toHigh = _mm256_setr_epi8(
-        0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0, 0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, char(0xF0),
-        0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0, 0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, char(0xF0));
-    const __m256i toLow = _mm256_setr_epi8(
-        0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF,
-        0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
-    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
-    std::ptrdiff_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        auto *p = reinterpret_cast<__m256i *>(bytes + i);
-        const __m256i v = _mm256_loadu_si256(p);
-        const __m256i low = _mm256_and_si256(v, lowNibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibble);
-        _mm256_storeu_si256(p, _mm256_or_si256(_mm256_shuffle_epi8(toHigh, low), _mm256_shuffle_epi8(toLow, high)));
-    }
-    return i;
-}
-#endif
-
 } // namespace
 
 void expandBits(const unsigned char *bytes, std::ptrdiff_t count, char *text)
@@ -80,15 +55,66 @@ void compactBits(const char *text, std::ptrdiff_t count, unsigned char *bytes)
     }
 }
 
+// ---- bit order
+
+namespace {
+
+void reverseBitsPlain(unsigned char *bytes, std::ptrdiff_t count)
+{
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        bytes[i] = reverseBits(bytes[i]);
+}
+
+// reverseBits of each half byte value: in the high half of a byte (the
+// reversed low half byte) and in the low half (the reversed high half byte).
+constexpr std::array<std::uint8_t, 16> halfByteTable(bool toHigh)
+{
+    std::array<std::uint8_t, 16> table{};
+    for (unsigned n = 0; n < 16; ++n)
+        table[n] = toHigh ? reverseBits(std::uint8_t(n)) : reverseBits(std::uint8_t(n << 4));
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 16> kToHigh = halfByteTable(true);
+constexpr std::array<std::uint8_t, 16> kToLow = halfByteTable(false);
+
+// A 16-entry table in both 128-bit lanes, for the byte shuffle.
+QX_AVX2 inline __m256i shuffleTable(const std::array<std::uint8_t, 16> &table)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data())));
+}
+
+// 32 bytes at a time: each half byte is looked up reversed (a byte shuffle
+// serves as a 16-entry table) and the two swap places.
+QX_AVX2 void reverseBitsAvx2(unsigned char *bytes, std::ptrdiff_t count)
+{
+    const __m256i toHigh = shuffleTable(kToHigh);
+    const __m256i toLow = shuffleTable(kToLow);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    std::ptrdiff_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        auto *p = reinterpret_cast<__m256i *>(bytes + i);
+        const __m256i v = _mm256_loadu_si256(p);
+        const __m256i low = _mm256_and_si256(v, lowNibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibble);
+        _mm256_storeu_si256(p, _mm256_or_si256(_mm256_shuffle_epi8(toHigh, low), _mm256_shuffle_epi8(toLow, high)));
+    }
+    reverseBitsPlain(bytes + i, count - i);
+}
+
+} // namespace
+
+const Variants<ReverseBitsFn> &reverseBitsBlockVariants()
+{
+    static const Variants<ReverseBitsFn> variants{"reverseBitsBlock",
+                                                  {{"plain", reverseBitsPlain, 0},
+                                                   {"avx2", reverseBitsAvx2, kAvx2}}};
+    return variants;
+}
+
 void reverseBitsBlock(unsigned char *bytes, std::ptrdiff_t count)
 {
-    std::ptrdiff_t i = 0;
-#ifdef QX_HAVE_AVX2_PATH
-    if (cpuHasAvx2())
-        i = reverseBitsAvx2(bytes, count);
-#endif
-    for (; i < count; ++i)
-        bytes[i] = reverseBits(bytes[i]);
+    reverseBitsBlockVariants().best()(bytes, count);
 }
 
 } // namespace engine

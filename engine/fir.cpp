@@ -8,6 +8,7 @@
 #include "engine/fir.h"
 
 #include "engine/aligned.h"
+#include "engine/variants.h"
 
 #include <fftw3.h>
 
@@ -140,9 +141,7 @@ QX_ALWAYS_INLINE void directKernel(const float *in, float *out, std::ptrdiff_t f
     }
 }
 
-using DirectKernelFn = void (*)(const float *, float *, std::ptrdiff_t, const float *, int);
-
-void directPortable(const float *in, float *out, std::ptrdiff_t floats, const float *taps, int n)
+void directPlain(const float *in, float *out, std::ptrdiff_t floats, const float *taps, int n)
 {
     directKernel<Vec4, 7>(in, out, floats, taps, n);
 }
@@ -160,31 +159,31 @@ __attribute__((target("avx512f,avx2,fma"))) void directAvx512(const float *in, f
     directKernel<Vec16, 14>(in, out, floats, taps, n);
 }
 
-// Samples the widest kernel may read past the last input of a chunk.
-constexpr int kWindowPad = sizeof(Vec16) / sizeof(cf32);
+static_assert(std::ptrdiff_t(sizeof(Vec16)) == kFirDirectReadsPast,
+              "the widest variant reads up to one vector past the input");
 
-FirKernel resolveKernel(FirKernel wanted)
+// Samples the widest kernel may read past the last input of a chunk.
+constexpr int kWindowPad = kFirDirectReadsPast / sizeof(cf32);
+
+} // namespace
+
+const Variants<FirDirectFn> &firDirectVariants()
 {
-    __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
-    if ((wanted == FirKernel::Best || wanted == FirKernel::Avx512) && avx512)
-        return FirKernel::Avx512;
-    if (wanted != FirKernel::Portable && avx2)
-        return FirKernel::Avx2;
-    return FirKernel::Portable;
+    static const Variants<FirDirectFn> variants{"firDirect",
+                                                {{"plain", directPlain, 0},
+                                                 {"avx2", directAvx2, kAvx2 | kFma},
+                                                 {"avx512", directAvx512, kAvx512f | kAvx2 | kFma}}};
+    return variants;
 }
 
-DirectKernelFn directKernelFor(FirKernel kernel)
+namespace {
+
+const Variant<FirDirectFn> &directVariant(const std::string &name)
 {
-    switch (kernel) {
-    case FirKernel::Avx512:
-        return directAvx512;
-    case FirKernel::Avx2:
-        return directAvx2;
-    default:
-        return directPortable;
-    }
+    const Variant<FirDirectFn> *v = firDirectVariants().upTo(name);
+    if (!v)
+        throw std::invalid_argument("no FIR kernel variant named " + name);
+    return *v;
 }
 
 // ---------------------------------------------------------------- methods
@@ -238,8 +237,8 @@ public:
 
 class DirectForm final : public Method {
 public:
-    DirectForm(const std::vector<float> &taps, FirKernel kernel)
-        : taps_(taps), kernel_(directKernelFor(kernel)), n_(int(taps.size())),
+    DirectForm(const std::vector<float> &taps, FirDirectFn *kernel)
+        : taps_(taps), kernel_(kernel), n_(int(taps.size())),
           chunk_(std::max(2048, 8 * n_))
     {
     }
@@ -265,7 +264,7 @@ public:
 
 private:
     std::vector<float> taps_;
-    DirectKernelFn kernel_;
+    FirDirectFn *kernel_;
     int n_;
     int chunk_;
 };
@@ -411,7 +410,7 @@ private:
 };
 
 std::unique_ptr<Method> makeMethod(const std::vector<float> &taps, FirMethod wanted,
-                                   FirKernel kernel)
+                                   FirDirectFn *kernel)
 {
     const bool fast = wanted == FirMethod::FastConvolution
                       || (wanted == FirMethod::Automatic
@@ -455,8 +454,8 @@ constexpr std::ptrdiff_t kRangesPerThread = 4;
 
 struct FirFilter::Impl {
     Impl(const std::vector<double> &taps, FirOptions options)
-        : tapCount(int(taps.size())), kernel(resolveKernel(options.kernel)),
-          method(makeMethod(tapsAsFloat(taps), options.method, kernel)),
+        : tapCount(int(taps.size())), kernel(directVariant(options.kernel)),
+          method(makeMethod(tapsAsFloat(taps), options.method, kernel.function)),
           geometry(method->geometry()), threads(resolveThreads(options.threads)),
           historyLength(geometry.context + (geometry.aligned ? geometry.chunk - 1 : 0)),
           history(zeroedBuffer(historyLength))
@@ -475,7 +474,7 @@ struct FirFilter::Impl {
     void runRange(Workspace &ws, cf32 *x, const Range &r) const;
 
     int tapCount;
-    FirKernel kernel;
+    const Variant<FirDirectFn> &kernel;
     std::unique_ptr<Method> method;
     ChunkGeometry geometry;
     int threads;
@@ -648,9 +647,9 @@ FirMethod FirFilter::method() const
     return d->geometry.aligned ? FirMethod::FastConvolution : FirMethod::Direct;
 }
 
-FirKernel FirFilter::kernel() const
+const char *FirFilter::kernel() const
 {
-    return d->kernel;
+    return d->kernel.name;
 }
 
 } // namespace engine

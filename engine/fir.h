@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -13,13 +14,12 @@ namespace engine {
 // filters and fast convolution for long ones.
 enum class FirMethod { Automatic, Direct, FastConvolution };
 
-// Instruction set of the direct-form kernel. Best picks the widest one the CPU
-// has; a level the CPU lacks falls back to the next narrower one it has.
-enum class FirKernel { Best, Portable, Avx2, Avx512 };
-
 struct FirOptions {
     FirMethod method = FirMethod::Automatic;
-    FirKernel kernel = FirKernel::Best;
+    // The direct form's variant, by its name in firDirectVariants()
+    // (variants.h); empty: the widest the processor runs. A variant the
+    // processor cannot run falls back to the next narrower one it runs.
+    std::string kernel;
     int threads = 0; // threads per call, the caller's included; 0: one per hardware thread
 };
 
@@ -39,8 +39,8 @@ struct FirOptions {
 class FirFilter {
 public:
     // taps: h[0] weights the newest sample; each tap is rounded to float.
-    // Throws std::invalid_argument unless 1 <= taps.size() <= 65535. The
-    // delay line starts at zero.
+    // Throws std::invalid_argument unless 1 <= taps.size() <= 65535 and the
+    // kernel is empty or a variant's name. The delay line starts at zero.
     explicit FirFilter(const std::vector<double> &taps, FirOptions options = {});
     ~FirFilter();
     FirFilter(const FirFilter &) = delete;
@@ -51,7 +51,7 @@ public:
 
     int tapCount() const;
     FirMethod method() const;  // Direct or FastConvolution, as chosen
-    FirKernel kernel() const;  // the direct-form kernel in use (Portable, Avx2 or Avx512)
+    const char *kernel() const; // the name of the direct form's variant in use
 
 private:
     struct Impl;

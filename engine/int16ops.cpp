@@ -1,15 +1,26 @@
 #include "engine/int16ops.h"
 
 #include "engine/simd.h"
+#include "engine/variants.h"
 
 namespace engine {
 
+// ---- saturating sum
+
 namespace {
 
-#ifdef QX_HAVE_AVX2_PATH
-// The processor's saturating 16-bit add is exactly the clamped sum; gives the
-// number of values done.
-QX_AVX2 std::ptrdiff_t addSaturateAvx2(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
+void addSaturatePlain(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
+{
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        int s = int(a[k]) + int(b[k]);
+        s = s < INT16_MIN ? INT16_MIN : s;
+        s = s > INT16_MAX ? INT16_MAX : s;
+        sum[k] = static_cast<int16_t>(s);
+    }
+}
+
+// The processor's saturating 16-bit add is exactly the clamped sum.
+QX_AVX2 void addSaturateAvx2(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
 {
     std::ptrdiff_t k = 0;
     for (; k + 16 <= count; k += 16) {
@@ -17,13 +28,40 @@ QX_AVX2 std::ptrdiff_t addSaturateAvx2(const int16_t *a, const int16_t *b, int16
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(sum + k), _mm256_adds_epi16(x, y));
     }
-    return k;
+    addSaturatePlain(a + k, b + k, sum + k, count - k);
+}
+
+} // namespace
+
+const Variants<AddSaturateFn> &addSaturateVariants()
+{
+    static const Variants<AddSaturateFn> variants{"addSaturate",
+                                                  {{"plain", addSaturatePlain, 0},
+                                                   {"avx2", addSaturateAvx2, kAvx2}}};
+    return variants;
+}
+
+void addSaturate(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
+{
+    addSaturateVariants().best()(a, b, sum, count);
+}
+
+// ---- I/Q split
+
+namespace {
+
+void splitComplexPlain(const int16_t *iq, int16_t *re, int16_t *im, std::ptrdiff_t samples)
+{
+    for (std::ptrdiff_t k = 0; k < samples; ++k) {
+        re[k] = iq[2 * k];
+        im[k] = iq[2 * k + 1];
+    }
 }
 
 // Eight samples at a time: a byte shuffle gathers each 128-bit lane's I
 // values in its low half and Q values in its high half, a 64-bit permute
-// puts the I halves first. Gives the number of samples done.
-QX_AVX2 std::ptrdiff_t splitComplexAvx2(const int16_t *iq, int16_t *re, int16_t *im, std::ptrdiff_t samples)
+// puts the I halves first.
+QX_AVX2 void splitComplexAvx2(const int16_t *iq, int16_t *re, int16_t *im, std::ptrdiff_t samples)
 {
     const __m256i gather = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
                                             0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
@@ -34,38 +72,22 @@ QX_AVX2 std::ptrdiff_t splitComplexAvx2(const int16_t *iq, int16_t *re, int16_t 
         _mm_storeu_si128(reinterpret_cast<__m128i *>(re + k), _mm256_castsi256_si128(split));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(im + k), _mm256_extracti128_si256(split, 1));
     }
-    return k;
+    splitComplexPlain(iq + 2 * k, re + k, im + k, samples - k);
 }
-#endif
 
 } // namespace
 
-void addSaturate(const int16_t *a, const int16_t *b, int16_t *sum, std::ptrdiff_t count)
+const Variants<SplitComplexFn> &splitComplexVariants()
 {
-    std::ptrdiff_t k = 0;
-#ifdef QX_HAVE_AVX2_PATH
-    if (cpuHasAvx2())
-        k = addSaturateAvx2(a, b, sum, count);
-#endif
-    for (; k < count; ++k) {
-        int s = int(a[k]) + int(b[k]);
-        s = s < INT16_MIN ? INT16_MIN : s;
-        s = s > INT16_MAX ? INT16_MAX : s;
-        sum[k] = static_cast<int16_t>(s);
-    }
+    static const Variants<SplitComplexFn> variants{"splitComplex",
+                                                   {{"plain", splitComplexPlain, 0},
+                                                    {"avx2", splitComplexAvx2, kAvx2}}};
+    return variants;
 }
 
 void splitComplex(const int16_t *iq, int16_t *re, int16_t *im, std::ptrdiff_t samples)
 {
-    std::ptrdiff_t k = 0;
-#ifdef QX_HAVE_AVX2_PATH
-    if (cpuHasAvx2())
-        k = splitComplexAvx2(iq, re, im, samples);
-#endif
-    for (; k < samples; ++k) {
-        re[k] = iq[2 * k];
-        im[k] = iq[2 * k + 1];
-    }
+    splitComplexVariants().best()(iq, re, im, samples);
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/aligned.h"
 #include "engine/simd.h"
 #include "engine/tasks.h"
+#include "engine/variants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,18 @@ float phaseAfterFactors(int count, float r, float phase)
     return toneAccepts(count, 1.0f, freq, phase) ? phaseAfter(count, freq, phase) : phase;
 }
 
-#ifdef QX_HAVE_AVX2_PATH
+// ---- the mix of IQ bytes with an oscillator
+
+void mixIqPlain(void *bytes, const cf32 *factors, std::ptrdiff_t samples)
+{
+    inFloatRuns(
+        static_cast<unsigned char *>(bytes), 2 * samples,
+        [factors](float *values, std::ptrdiff_t first, std::ptrdiff_t n) {
+            multiplyComplex(reinterpret_cast<cf32 *>(values), factors + first / 2, int(n / 2));
+        },
+        floatToInt16TruncatePlain);
+}
+
 // multiplyComplex between the two conversions, on four samples: with the
 // factor's real part doubled into both lanes of a sample and its imaginary
 // part likewise, and the sample's halves swapped, one multiply gives
@@ -135,19 +147,25 @@ QX_AVX2 inline __m256i mixFour(const unsigned char *bytes, const cf32 *factors)
     return avx2::truncateBounded(_mm256_addsub_ps(a, b));
 }
 
-// Eight samples at a time; gives the number of samples done.
-QX_AVX2 std::ptrdiff_t mixIqAvx2(unsigned char *bytes, const cf32 *factors, std::ptrdiff_t samples)
+// Eight samples at a time.
+QX_AVX2 void mixIqAvx2(void *bytes, const cf32 *factors, std::ptrdiff_t samples)
 {
+    auto *p = static_cast<unsigned char *>(bytes);
     std::ptrdiff_t k = 0;
     for (; k + 8 <= samples; k += 8) {
-        unsigned char *p = bytes + kSampleBytes * k;
-        avx2::storeInt16(p, mixFour(p, factors + k), mixFour(p + 16, factors + k + 4));
+        unsigned char *at = p + kSampleBytes * k;
+        avx2::storeInt16(at, mixFour(at, factors + k), mixFour(at + 16, factors + k + 4));
     }
-    return k;
+    mixIqPlain(p + kSampleBytes * k, factors + k, samples - k);
 }
-#endif
 
 } // namespace
+
+const Variants<MixIqFn> &mixIqVariants()
+{
+    static const Variants<MixIqFn> variants{"mixIq", {{"plain", mixIqPlain, 0}, {"avx2", mixIqAvx2, kAvx2}}};
+    return variants;
+}
 
 // The oscillators of the current block and of the blocks ahead, used in turn.
 struct FrequencyShifter::Lookahead {
@@ -223,18 +241,7 @@ void FrequencyShifter::shiftIq(void *bytes, int count)
     if (count < 1)
         return;
     const cf32 *factors = oscillator(count);
-    auto *p = static_cast<unsigned char *>(bytes);
-    std::ptrdiff_t done = 0;
-#ifdef QX_HAVE_AVX2_PATH
-    if (cpuHasAvx2())
-        done = mixIqAvx2(p, factors, count);
-#endif
-    inFloatRuns(
-        p + kSampleBytes * done, 2 * (count - done),
-        [&](float *values, std::ptrdiff_t first, std::ptrdiff_t n) {
-            multiplyComplex(reinterpret_cast<cf32 *>(values), factors + done + first / 2, int(n / 2));
-        },
-        floatToInt16Truncate);
+    mixIqVariants().best()(bytes, factors, count);
 }
 
 } // namespace engine

@@ -1,9 +1,9 @@
-// Runtime choice of a kernel's vector path, and the steps the vector paths
-// share. The build targets any x86-64 (and other processors through the plain
-// loops); a kernel with an AVX2 path compiles it with QX_AVX2 and takes it
-// only where the processor has AVX2. Every path gives the same result, bit
-// for bit, as the plain loop: the same single-precision operations in the
-// same order, never fused (AVX2 code has no fused multiply-add).
+// What the kernels' variants (variants.h) share inside the engine: the
+// attribute that compiles a function for AVX2, the AVX2 steps several
+// kernels use, and the plain conversions the fused block kernels are made of.
+// Every variant gives the same result, bit for bit, as the plain loop: the
+// same single-precision operations in the same order, never fused (AVX2 code
+// has no fused multiply-add).
 #pragma once
 
 #include "engine/iq.h"
@@ -11,29 +11,26 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QX_HAVE_AVX2_PATH 1
-#define QX_AVX2 __attribute__((target("avx2")))
-#include <immintrin.h>
+#if !defined(__x86_64__) || !defined(__GNUC__)
+#error "the engine's vector variants are x86-64 code for GCC or clang"
 #endif
+
+#include <immintrin.h>
+
+#define QX_AVX2 __attribute__((target("avx2")))
 
 namespace engine {
 
-inline bool cpuHasAvx2()
-{
-#ifdef QX_HAVE_AVX2_PATH
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
+// The plain variants of the conversions (iq.cpp, level.cpp).
+void int16ToFloatPlain(const void *src, float *dst, std::ptrdiff_t count);
+void floatToInt16TruncatePlain(const float *src, void *dst, std::ptrdiff_t count);
+void floatToInt16RoundPlain(const float *src, void *dst, std::ptrdiff_t count);
 
 // Works on `count` int16 values at `bytes` in place as floats, a run at a
-// time: each run is converted exactly (int16ToFloat), handed to
+// time: each run is converted exactly (int16ToFloatPlain), handed to
 // work(values, first, n) with the index of its first value, and written back
-// by back(values, bytes, n) (a float -> int16 conversion). The plain form of
-// the fused block kernels, and their tail.
+// by back(values, bytes, n) (a plain float -> int16 conversion). The plain
+// variant of the fused block kernels.
 template <class Work, class Back>
 void inFloatRuns(unsigned char *bytes, std::ptrdiff_t count, Work work, Back back)
 {
@@ -41,13 +38,12 @@ void inFloatRuns(unsigned char *bytes, std::ptrdiff_t count, Work work, Back bac
     alignas(64) float run[kRun];
     for (std::ptrdiff_t first = 0; first < count; first += kRun) {
         const std::ptrdiff_t n = std::min(kRun, count - first);
-        int16ToFloat(bytes + 2 * first, run, n);
+        int16ToFloatPlain(bytes + 2 * first, run, n);
         work(run, first, n);
         back(run, bytes + 2 * first, n);
     }
 }
 
-#ifdef QX_HAVE_AVX2_PATH
 namespace avx2 {
 
 // Eight int16 values (16 bytes at any address) converted exactly to floats.
@@ -84,6 +80,5 @@ QX_AVX2 inline void storeInt16(unsigned char *bytes, __m256i low, __m256i high)
 }
 
 } // namespace avx2
-#endif
 
 } // namespace engine

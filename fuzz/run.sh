@@ -11,9 +11,8 @@ seconds="${1:-25}"
 shift || true
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j"$(nproc)"
+CC=clang CXX=clang++ "$root/scripts/build.sh" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON \
+  -DBUILD_TESTING=OFF fuzzers
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

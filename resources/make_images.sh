@@ -1,13 +1,12 @@
 #!/bin/sh
-# Builds the image generator and redraws the PNG files in resources/img.
+# Builds the image generator (the CMake target imggen, into build-imggen/) and
+# redraws the PNG files in resources/img.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(mktemp -d)
-trap 'rm -rf "$build"' EXIT
+build="$here/../build-imggen"
 
-${CXX:-g++} -std=c++17 -O2 -fPIC "$here/imggen/imggen.cpp" \
-  $(pkg-config --cflags --libs Qt5Gui) -o "$build/imggen"
-
-XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$build}" QT_QPA_PLATFORM=offscreen "$build/imggen" "$here/img"
+"$here/../scripts/build.sh" -B "$build" -DQX_IMGGEN=ON -DBUILD_TESTING=OFF imggen
+mkdir -p -m 0700 "$build/runtime"
+XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$build/runtime}" QT_QPA_PLATFORM=offscreen "$build/bin/imggen" "$here/img"
 echo "images written to $here/img"

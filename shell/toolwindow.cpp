@@ -207,20 +207,20 @@ QString ToolWindow::askInputName()
 
 void ToolWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    for (const QString &format : data->formats())
+    const QMimeData *mime = event->mimeData();
+    for (const QString &format : mime->formats())
         qDebug("mimeData: %s", format.toLocal8Bit().constData());
-    if (data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/uri-list")))
+    if (mime->hasFormat(QStringLiteral("text/plain")) || mime->hasFormat(QStringLiteral("text/uri-list")))
         event->acceptProposedAction();
 }
 
 void ToolWindow::dropEvent(QDropEvent *event)
 {
     event->acceptProposedAction();
-    const QMimeData *data = event->mimeData();
+    const QMimeData *mime = event->mimeData();
     QStringList names;
-    if (data->hasUrls()) {
-        for (const QUrl &url : data->urls()) {
+    if (mime->hasUrls()) {
+        for (const QUrl &url : mime->urls()) {
             if (url.isEmpty())
                 continue;
             if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
@@ -229,7 +229,7 @@ void ToolWindow::dropEvent(QDropEvent *event)
                 names << url.toString();
         }
     } else {
-        names = data->text().split(QLatin1Char('\n'));
+        names = mime->text().split(QLatin1Char('\n'));
     }
     namesDropped(names);
 }

@@ -32,10 +32,9 @@ struct ToolIdentity {
         FixedTitle = 4,         // the title stays the program name (implies NoStartupRestore)
     };
 
-    ToolIdentity(const QString &programName, const QString &windowIcon, const QString &aboutDescription,
-                 int options = 0)
-        : programName(programName), settingsName(programName), windowIcon(windowIcon),
-          openFilter(QStringLiteral("Raw Data (*)")), aboutDescription(aboutDescription),
+    ToolIdentity(const QString &name, const QString &icon, const QString &description, int options = 0)
+        : programName(name), settingsName(name), windowIcon(icon), openFilter(QStringLiteral("Raw Data (*)")),
+          aboutDescription(description),
           titleFollowsFile(!(options & FixedTitle)),
           restoresRecentFile(!(options & (NoStartupRestore | FixedTitle))),
           readsBlockSize(options & ReadsBlockSize)

@@ -3,6 +3,7 @@
 // from the split into calls and from the thread count, the delay line across
 // calls, and the refusal of bad tap counts.
 #include "engine/fir.h"
+#include "engine/variants.h"
 
 #include <QtTest>
 
@@ -15,12 +16,10 @@
 
 using engine::cf32;
 using engine::FirFilter;
-using engine::FirKernel;
 using engine::FirMethod;
 using engine::FirOptions;
 
 Q_DECLARE_METATYPE(engine::FirMethod)
-Q_DECLARE_METATYPE(engine::FirKernel)
 
 namespace {
 
@@ -112,40 +111,33 @@ bool sameBits(const std::vector<cf32> &a, const std::vector<cf32> &b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cf32)) == 0;
 }
 
-const char *kernelName(FirKernel k)
+// The direct form's variants; rows name them as FirOptions takes them, kBest
+// (empty) being the widest the CPU has.
+const std::vector<engine::Variant<engine::FirDirectFn>> &kernels()
 {
-    switch (k) {
-    case FirKernel::Portable:
-        return "portable";
-    case FirKernel::Avx2:
-        return "avx2";
-    case FirKernel::Avx512:
-        return "avx512";
-    default:
-        return "best";
-    }
+    return engine::firDirectVariants().list();
 }
 
-const FirKernel kKernels[] = {FirKernel::Portable, FirKernel::Avx2, FirKernel::Avx512};
+const QByteArray kBest;
 
 // False for a kernel this CPU does not have: its rows would repeat another's.
-bool kernelAvailable(FirKernel k)
+bool kernelAvailable(const QByteArray &name)
 {
-    return k == FirKernel::Best || FirFilter({1.0}, {FirMethod::Direct, k, 1}).kernel() == k;
+    return name == kBest || FirFilter({1.0}, {FirMethod::Direct, name.toStdString(), 1}).kernel() == name;
 }
 
 void addOptionColumns()
 {
     QTest::addColumn<FirMethod>("method");
-    QTest::addColumn<FirKernel>("kernel");
+    QTest::addColumn<QByteArray>("kernel");
 }
 
 // The current row's method and kernel; false if the CPU lacks the kernel.
 bool fetchOptions(FirOptions &options)
 {
     QFETCH(FirMethod, method);
-    QFETCH(FirKernel, kernel);
-    options = {method, kernel, 0};
+    QFETCH(QByteArray, kernel);
+    options = {method, kernel.toStdString(), 0};
     return kernelAvailable(kernel);
 }
 
@@ -196,11 +188,11 @@ private slots:
             {"single tap scales", {-0.25}, {4, -8, 1000, 3}, {-1, 2, -250, -0.75}},
         };
         for (const Example &e : examples) {
-            for (FirKernel k : kKernels)
-                QTest::addRow("%s, direct %s", e.name, kernelName(k))
-                    << e.taps << e.input << e.expected << FirMethod::Direct << k << 0.0;
+            for (const auto &k : kernels())
+                QTest::addRow("%s, direct %s", e.name, k.name)
+                    << e.taps << e.input << e.expected << FirMethod::Direct << QByteArray(k.name) << 0.0;
             QTest::addRow("%s, fast", e.name)
-                << e.taps << e.input << e.expected << FirMethod::FastConvolution << FirKernel::Best << 0.01;
+                << e.taps << e.input << e.expected << FirMethod::FastConvolution << kBest << 0.01;
         }
     }
 
@@ -227,13 +219,13 @@ private slots:
         addOptionColumns();
         QTest::addColumn<int>("length");
         for (int n : {1, 2, 7, 31, 64, 127, 300})
-            for (FirKernel k : kKernels)
-                QTest::addRow("%d taps, direct %s", n, kernelName(k)) << n << FirMethod::Direct << k << 20011;
+            for (const auto &k : kernels())
+                QTest::addRow("%d taps, direct %s", n, k.name) << n << FirMethod::Direct << QByteArray(k.name) << 20011;
         for (int n : {1, 64, 300, 1024, 4097})
-            QTest::addRow("%d taps, fast", n) << n << FirMethod::FastConvolution << FirKernel::Best << 40009;
-        QTest::newRow("65535 taps, fast") << 65535 << FirMethod::FastConvolution << FirKernel::Best << 300007;
-        QTest::newRow("64 taps, automatic") << 64 << FirMethod::Automatic << FirKernel::Best << 20011;
-        QTest::newRow("1024 taps, automatic") << 1024 << FirMethod::Automatic << FirKernel::Best << 40009;
+            QTest::addRow("%d taps, fast", n) << n << FirMethod::FastConvolution << kBest << 40009;
+        QTest::newRow("65535 taps, fast") << 65535 << FirMethod::FastConvolution << kBest << 300007;
+        QTest::newRow("64 taps, automatic") << 64 << FirMethod::Automatic << kBest << 20011;
+        QTest::newRow("1024 taps, automatic") << 1024 << FirMethod::Automatic << kBest << 40009;
     }
 
     // Random taps and full-scale random input against the double-precision
@@ -266,30 +258,30 @@ private slots:
         QTest::addColumn<QVector<int>>("calls");
         QTest::addColumn<bool>("exact");
         const QVector<int> odd{1, 3, 5, 7, 11, 13, 2049, 1, 4093};
-        for (FirKernel k : kKernels) {
-            QTest::addRow("64 taps, direct %s, calls of 1", kernelName(k))
-                << 64 << FirMethod::Direct << k << 5000 << QVector<int>{1} << true;
-            QTest::addRow("64 taps, direct %s, odd calls", kernelName(k))
-                << 64 << FirMethod::Direct << k << 60000 << odd << true;
+        for (const auto &k : kernels()) {
+            QTest::addRow("64 taps, direct %s, calls of 1", k.name)
+                << 64 << FirMethod::Direct << QByteArray(k.name) << 5000 << QVector<int>{1} << true;
+            QTest::addRow("64 taps, direct %s, odd calls", k.name)
+                << 64 << FirMethod::Direct << QByteArray(k.name) << 60000 << odd << true;
         }
-        QTest::newRow("1 tap, odd calls") << 1 << FirMethod::Direct << FirKernel::Best << 30000 << odd << true;
+        QTest::newRow("1 tap, odd calls") << 1 << FirMethod::Direct << kBest << 30000 << odd << true;
         QTest::newRow("127 taps, calls shorter than the delay line")
-            << 127 << FirMethod::Direct << FirKernel::Best << 30000 << QVector<int>{5, 100, 17} << true;
+            << 127 << FirMethod::Direct << kBest << 30000 << QVector<int>{5, 100, 17} << true;
         QTest::newRow("64 taps, direct, job blocks")
-            << 64 << FirMethod::Direct << FirKernel::Best << int(2 * kJobBlock + 1001) << QVector<int>{int(kJobBlock)}
+            << 64 << FirMethod::Direct << kBest << int(2 * kJobBlock + 1001) << QVector<int>{int(kJobBlock)}
             << true;
         QTest::newRow("1024 taps, fast, job blocks")
-            << 1024 << FirMethod::FastConvolution << FirKernel::Best << int(2 * kJobBlock + 1001)
+            << 1024 << FirMethod::FastConvolution << kBest << int(2 * kJobBlock + 1001)
             << QVector<int>{int(kJobBlock)} << true;
         QTest::newRow("65535 taps, fast, job blocks")
-            << 65535 << FirMethod::FastConvolution << FirKernel::Best << int(kJobBlock + 70001)
+            << 65535 << FirMethod::FastConvolution << kBest << int(kJobBlock + 70001)
             << QVector<int>{int(kJobBlock)} << true;
         QTest::newRow("300 taps, fast, calls of 1")
-            << 300 << FirMethod::FastConvolution << FirKernel::Best << 3000 << QVector<int>{1} << false;
+            << 300 << FirMethod::FastConvolution << kBest << 3000 << QVector<int>{1} << false;
         QTest::newRow("1024 taps, fast, odd calls")
-            << 1024 << FirMethod::FastConvolution << FirKernel::Best << 60000 << odd << false;
+            << 1024 << FirMethod::FastConvolution << kBest << 60000 << odd << false;
         QTest::newRow("4097 taps, fast, calls shorter than the delay line")
-            << 4097 << FirMethod::FastConvolution << FirKernel::Best << 30000 << QVector<int>{5, 1000, 17} << false;
+            << 4097 << FirMethod::FastConvolution << kBest << 30000 << QVector<int>{5, 1000, 17} << false;
     }
 
     // The same input as one call and split into calls: bit-identical for the
@@ -331,9 +323,9 @@ private slots:
         QFETCH(QVector<int>, calls);
         const std::vector<double> taps = randomTaps(tapCount, 5);
         const std::vector<cf32> x = randomSignal(1600000, 13);
-        const std::vector<cf32> single = filtered(taps, {method, FirKernel::Best, 1}, x, calls);
+        const std::vector<cf32> single = filtered(taps, {method, {}, 1}, x, calls);
         for (int threads : {2, 5, 16}) {
-            const std::vector<cf32> multi = filtered(taps, {method, FirKernel::Best, threads}, x, calls);
+            const std::vector<cf32> multi = filtered(taps, {method, {}, threads}, x, calls);
             QVERIFY2(sameBits(multi, single), qPrintable(QString("%1 threads").arg(threads)));
         }
     }
@@ -367,7 +359,7 @@ private slots:
         const int length = impulseAt + tapCount + 2 * callSize;
         std::vector<cf32> x(static_cast<std::size_t>(length), cf32{0, 0});
         x[std::size_t(impulseAt)] = {1, -2};
-        const std::vector<cf32> y = filtered(taps, {method, FirKernel::Best, 0}, x, {callSize});
+        const std::vector<cf32> y = filtered(taps, {method, {}, 0}, x, {callSize});
         for (int m = 0; m < length; ++m) {
             const int k = m - impulseAt;
             const double h = (k >= 0 && k < tapCount) ? float(taps[std::size_t(k)]) : 0.0;
@@ -390,9 +382,9 @@ private slots:
         QFETCH(FirMethod, method);
         const std::vector<double> taps = randomTaps(200, 17);
         const std::vector<cf32> x = randomSignal(5000, 19);
-        const std::vector<cf32> plain = filtered(taps, {method, FirKernel::Best, 0}, x, {1000});
+        const std::vector<cf32> plain = filtered(taps, {method, {}, 0}, x, {1000});
 
-        FirFilter filter(taps, {method, FirKernel::Best, 0});
+        FirFilter filter(taps, {method, {}, 0});
         std::vector<cf32> y = x;
         for (std::size_t at = 0; at < y.size(); at += 1000) {
             const std::vector<cf32> before = y;

@@ -370,7 +370,7 @@ private slots:
         QFETCH(QString, row1);
         QFETCH(QString, row2);
         Scratch dir;
-        for (const QString &n : {"a", "b", "c"})
+        for (const QString &n : QStringList{"a", "b", "c"})
             dir.write(n + ".iq", QByteArray());
         setStored("Path/RecentFile1", "old1");
         setStored("Path/RecentFile2", "old2");
