@@ -19,9 +19,6 @@ static_assert(sizeof(cf32) == 8, "cf32 must be two packed floats");
 // Bytes of one IQ sample in a file: I then Q, each int16 little-endian.
 constexpr int kSampleBytes = 4;
 
-// Default bytes per block for the IQ programs ("Params/BlockSize").
-constexpr int kDefaultBlockSize = 1048576;
-
 // The block size actually used for a "Params/BlockSize" value: rounded down to
 // a whole number of samples; 0 when the value cannot be used (0 or less after
 // rounding, or 1 GiB and more, whose work buffers would not fit).

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "jobrunner.h"
+#include "suite.h"
 
 #include <functional>
-
-// Bytes per block of the jobs that copy or filter in large blocks.
-constexpr qint64 kCopyBlockSize = 10485760;
 
 // Reads the next block of `input` into `buffer`: PassEnd at the input's end,
 // Failed ("File %1 not read" in the block's record) when the read fails.

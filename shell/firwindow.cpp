@@ -6,9 +6,9 @@
 
 namespace {
 
-// Bytes per block: a constant of the FIR programs, which have no Seek and no
-// "Params/BlockSize"; the fast convolution's segments divide it.
-constexpr qint64 kFirBlockSize = kCopyBlockSize;
+// The FIR programs, which have no Seek and no "Params/BlockSize", filter in
+// large blocks; the fast convolution's segments divide their size.
+constexpr qint64 kFirBlockSize = kLargeBlockSize;
 
 // The filtering of one block: its whole samples as complex floats through
 // the filter, truncated back over the block; a partial last sample stays as

@@ -1,6 +1,7 @@
 #include "toolwindow.h"
 
 #include "engine/iq.h"
+#include "suite.h"
 #include "jobfiles.h"
 #include "jobrunner.h"
 #include "filedrops.h"
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QToolButton>
@@ -67,17 +67,9 @@ void ToolWindow::initFrame(const Frame &frame, const QStringList &arguments)
 
 // ---------------------------------------------------------------- settings
 
-std::unique_ptr<QSettings> ToolWindow::openSettings() const
-{
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       identity_.settingsName, QString());
-}
-
 void ToolWindow::readSettings()
 {
-    const auto settings = openSettings();
+    const auto settings = openSettings(identity_.settingsName);
     QSettings &s = *settings;
     if (s.contains(QStringLiteral("Window/Geometry")))
         setGeometry(s.value(QStringLiteral("Window/Geometry")).toRect());
@@ -87,7 +79,7 @@ void ToolWindow::readSettings()
                              QCoreApplication::applicationDirPath()).toString();
     readRecentFiles(s);
     if (identity_.readsBlockSize)
-        blockSize = s.value(QStringLiteral("Params/BlockSize"), engine::kDefaultBlockSize).toInt();
+        blockSize = s.value(QStringLiteral("Params/BlockSize"), kDefaultBlockSize).toInt();
     readProgramSettings(s);
     if (identity_.restoresRecentFile && QFileInfo::exists(recentFile)) {
         const QFileInfo info(recentFile);
@@ -109,7 +101,7 @@ void ToolWindow::readRecentFiles(QSettings &s)
 
 void ToolWindow::writeSettings()
 {
-    const auto settings = openSettings();
+    const auto settings = openSettings(identity_.settingsName);
     QSettings &s = *settings;
     s.setValue(QStringLiteral("Window/Geometry"), geometry());
     s.setValue(QStringLiteral("Window/State"), saveState(0));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jobfiles.h"
+#include "suite.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -152,7 +153,7 @@ protected:
 
     QString recentFilePath;
     QString recentFile;
-    int blockSize = 1048576;
+    int blockSize = kDefaultBlockSize;
 
 protected slots:
     void dropEvent(QDropEvent *event) override;
@@ -170,7 +171,6 @@ private:
     // name, as qxCombine's form has no "actionFileOpen" (a slot of this name
     // would draw a connectSlotsByName warning there).
     void on_actionFileOpen_triggered();
-    std::unique_ptr<QSettings> openSettings() const;
     void memoryRanShort();
     bool isJobInput(const QString &path) const;
     void readSettings();

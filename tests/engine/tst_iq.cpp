@@ -1,6 +1,7 @@
 // IQ block conversion: exact int16 -> float, truncating and saturating
 // float -> int16, the conjugation kernel and the block-size rule.
 #include "engine/iq.h"
+#include "suite.h"
 
 #include <QtTest>
 
@@ -159,8 +160,8 @@ private slots:
     {
         QTest::addColumn<qlonglong>("requested");
         QTest::addColumn<int>("expected");
-        QTest::newRow("default") << 1048576LL << 1048576;
-        QTest::newRow("rounded down") << 1048579LL << 1048576;
+        QTest::newRow("default") << qint64(kDefaultBlockSize) << kDefaultBlockSize;
+        QTest::newRow("rounded down") << qint64(kDefaultBlockSize + 3) << kDefaultBlockSize;
         QTest::newRow("4") << 4LL << 4;
         QTest::newRow("3 -> 0") << 3LL << 0;
         QTest::newRow("0") << 0LL << 0;

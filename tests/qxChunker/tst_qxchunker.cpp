@@ -59,11 +59,6 @@ private slots:
     void settingsFaults_data() { addSettingsFaultRows(); }
     void settingsFaults() { checkSettingsFault<MainWindow>("qxChunker"); }
 
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
 
     void cleanup()
     {
@@ -395,7 +390,7 @@ private slots:
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxChunker", QString());
         QCOMPARE(s.value("Part/PartSize").toString(), QStringLiteral("1000000"));
         QCOMPARE(s.value("Part/Units").toInt(), 0);
-        QCOMPARE(s.value("Write/BlockSize").toInt(), 10485760);
+        QCOMPARE(s.value("Write/BlockSize").toLongLong(), kLargeBlockSize);
     }
 
     // The size label follows accepted and restored files, not typed paths.

@@ -69,10 +69,10 @@ struct TwoInputs {
 FaultJob sumJob(const QString &shrunk)
 {
     FaultJob job;
-    job.inputs = {{"a.iq", randomBytes(3 * 1048576 + 6, 31)}, {"b.iq", randomBytes(2 * 1048576, 32)}};
+    job.inputs = {{"a.iq", randomBytes(3 * kDefaultBlockSize + 6, 31)}, {"b.iq", randomBytes(2 * kDefaultBlockSize, 32)}};
     job.fields = {{"lineEditFileName1", "a.iq"}, {"lineEditFileName2", "b.iq"}};
     job.shrunkInput = shrunk;
-    job.shrinkTo = 1048576 + 1000;
+    job.shrinkTo = kDefaultBlockSize + 1000;
     return job;
 }
 
@@ -129,7 +129,7 @@ private slots:
         QTest::newRow("odd input 1, input 2 as long") << 37 << 37 << 16 << 3;
         QTest::newRow("one odd byte against longer input 2") << 1 << 9 << 16 << 2;
         QTest::newRow("block size 10 is used as 8") << 50 << 70 << 10 << 10;
-        QTest::newRow("default block size, several blocks") << 1048576 * 5 / 2 + 1 << 1048576 * 4 << 0 << 5;
+        QTest::newRow("default block size, several blocks") << kDefaultBlockSize * 5 / 2 + 1 << kDefaultBlockSize * 4 << 0 << 5;
     }
 
     void lengths()
@@ -310,7 +310,7 @@ private slots:
         h.pressStartOnStatus("block: 1");
         h.pressStart();
         QCOMPARE(h.statuses, blockStatuses(2));
-        QVERIFY(Scratch::read(dir.path("sum_a_b.iq")) == int16Bytes({11, 22, 33, 44}) + QByteArray(1048576, '\0'));
+        QVERIFY(Scratch::read(dir.path("sum_a_b.iq")) == int16Bytes({11, 22, 33, 44}) + QByteArray(kDefaultBlockSize, '\0'));
     }
 
     void settingsRoundTrip()
@@ -553,8 +553,8 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         // No settings were written by it.
-        const QString ini = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                            + "/Orvane/qxCombine/qxCombine.ini";
+        const QString ini = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/'
+                            + kOrganisationName + "/qxCombine/qxCombine.ini";
         QVERIFY(!QFileInfo::exists(ini));
     }
 

@@ -30,9 +30,9 @@ void setStored(const QString &key, const QVariant &value)
 }
 
 // Three blocks and a bit, cut short inside the second block.
-FaultJob splitJob(int size = 3 * 1048576 + 6)
+FaultJob splitJob(int size = 3 * kDefaultBlockSize + 6)
 {
-    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
+    return singleInputJob("rec.iq", size, kDefaultBlockSize + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
 }
 
 } // namespace
@@ -93,7 +93,7 @@ private slots:
         QTest::newRow("seek at the end") << 64 << "64" << 0 << 0;
         QTest::newRow("seek past the end") << 64 << "100" << 0 << 0;
         QTest::newRow("empty input") << 0 << "0" << 0 << 0;
-        QTest::newRow("2.5 blocks plus 3 bytes") << 1048576 * 5 / 2 + 3 << "0" << 0 << 3;
+        QTest::newRow("2.5 blocks plus 3 bytes") << kDefaultBlockSize * 5 / 2 + 3 << "0" << 0 << 3;
     }
 
     void wholeFiles()
@@ -205,16 +205,16 @@ private slots:
         QTest::addColumn<QString>("seek");
         QTest::addColumn<int>("blockSize");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty field") << "" << "0" << 1048576 << "Set file name";
-        QTest::newRow("missing file") << "nosuch.iq" << "0" << 1048576 << "File nosuch.iq not found";
-        QTest::newRow("folder") << "DIR" << "0" << 1048576 << "File DIR not open";
+        QTest::newRow("empty field") << "" << "0" << kDefaultBlockSize << "Set file name";
+        QTest::newRow("missing file") << "nosuch.iq" << "0" << kDefaultBlockSize << "File nosuch.iq not found";
+        QTest::newRow("folder") << "DIR" << "0" << kDefaultBlockSize << "File DIR not open";
         QTest::newRow("folder before parameters") << "DIR" << "-4" << 0 << "File DIR not open";
-        QTest::newRow("negative seek") << "FILE" << "-4" << 1048576 << "Incorrect parameters";
+        QTest::newRow("negative seek") << "FILE" << "-4" << kDefaultBlockSize << "Incorrect parameters";
         QTest::newRow("block size 0") << "FILE" << "0" << 0 << "Incorrect parameters";
         QTest::newRow("block size 3") << "FILE" << "0" << 3 << "Incorrect parameters";
         QTest::newRow("negative block size") << "FILE" << "0" << -1024 << "Incorrect parameters";
         QTest::newRow("block size 1 GiB") << "FILE" << "0" << (1 << 30) << "Incorrect parameters";
-        QTest::newRow("seek 1,000") << "FILE" << "1,000" << 1048576 << "Incorrect parameters";
+        QTest::newRow("seek 1,000") << "FILE" << "1,000" << kDefaultBlockSize << "Incorrect parameters";
     }
 
     void checks()

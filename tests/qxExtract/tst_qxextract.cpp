@@ -11,7 +11,7 @@
 
 namespace {
 
-const qint64 kBlock = 10485760;
+const qint64 kBlock = kLargeBlockSize;
 
 // The three fields as "start|end|size".
 QString fields(const MainWindow &w)
@@ -55,8 +55,8 @@ bool typeInto(QLineEdit *edit, const QString &text)
 // The whole input of three copy blocks and a bit, cut short inside the second.
 FaultJob cutJob()
 {
-    const int size = 2 * int(kCopyBlockSize) + 1000;
-    return singleInputJob("rec.bin", size, kCopyBlockSize + 1000, "lineEditFileName",
+    const int size = 2 * int(kLargeBlockSize) + 1000;
+    return singleInputJob("rec.bin", size, kLargeBlockSize + 1000, "lineEditFileName",
                           {{"lineEditCutStart", "0"}, {"lineEditCutSize", QString::number(size)}});
 }
 
@@ -75,11 +75,6 @@ private slots:
     void settingsFaults_data() { addSettingsFaultRows(); }
     void settingsFaults() { checkSettingsFault<MainWindow>("qxExtract"); }
 
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
 
     void cleanup()
     {

@@ -66,9 +66,9 @@ QString compareWithFormula(const QByteArray &input, qint64 seek, double freq, do
 }
 
 // Three blocks and a bit, cut short inside the second block.
-FaultJob shiftJob(int size = 3 * 1048576 + 6)
+FaultJob shiftJob(int size = 3 * kDefaultBlockSize + 6)
 {
-    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName",
+    return singleInputJob("rec.iq", size, kDefaultBlockSize + 1000, "lineEditFileName",
                           {{"lineEditSamplerate", "8000"}, {"lineEditFreq", "1000"}, {"lineEditSeek", "0"}});
 }
 
@@ -101,16 +101,16 @@ private slots:
         const QList<int> tone{100, 0, 100, 0, 100, 0, 100, 0};
         const QList<int> up{100, 0, 0, 100, -100, 0, 0, -100};
         const QList<int> down{100, 0, 0, -100, -100, 0, 0, 100};
-        QTest::newRow("-2000") << "-2000" << 1048576 << tone << up;
-        QTest::newRow("2000") << "2000" << 1048576 << tone << down;
+        QTest::newRow("-2000") << "-2000" << kDefaultBlockSize << tone << up;
+        QTest::newRow("2000") << "2000" << kDefaultBlockSize << tone << down;
         // Blocks of three samples and one: the phase runs on.
         QTest::newRow("-2000, 12-byte blocks") << "-2000" << 12 << tone << up;
         QTest::newRow("2000, 12-byte blocks") << "2000" << 12 << tone << down;
         QTest::newRow("2000, block size 15 used as 12") << "2000" << 15 << tone << down;
         // The rotated real part, about 46339.4, saturates.
-        QTest::newRow("1000 saturates") << "1000" << 1048576 << QList<int>{32767, 32767, 32767, 32767}
+        QTest::newRow("1000 saturates") << "1000" << kDefaultBlockSize << QList<int>{32767, 32767, 32767, 32767}
                                         << QList<int>{32767, 32767, 32767, 0};
-        QTest::newRow("9000 saturates like 1000") << "9000" << 1048576 << QList<int>{32767, 32767, 32767, 32767}
+        QTest::newRow("9000 saturates like 1000") << "9000" << kDefaultBlockSize << QList<int>{32767, 32767, 32767, 32767}
                                                   << QList<int>{32767, 32767, 32767, 0};
     }
 
@@ -196,7 +196,7 @@ private slots:
         // Frequencies whose F/Fs single precision holds exactly (or, near 0,
         // to far below a sample's worth), so that the double formula is the
         // reference as it stands. Block sizes that leave a short last block.
-        QTest::newRow("1000/8000, default blocks, seek 3") << 1000 << 8000 << 1048576 << 3 << 2300003;
+        QTest::newRow("1000/8000, default blocks, seek 3") << 1000 << 8000 << kDefaultBlockSize << 3 << 2300003;
         QTest::newRow("-3000/8000, 64 KiB blocks, seek 7") << -3000 << 8000 << 65536 << 7 << 1200002;
         QTest::newRow("12345/32768, 65532-byte blocks, seek 1") << 12345 << 32768 << 65532 << 1 << 1200001;
         QTest::newRow("9000/8000 reduced, seek 5") << 9000 << 8000 << 65536 << 5 << 1200000;
@@ -257,7 +257,7 @@ private slots:
         QTest::addColumn<QString>("seek");
         QTest::addColumn<int>("blockSize");
         QTest::addColumn<QString>("error"); // %1: the file field
-        const int b = 1048576;
+        const int b = kDefaultBlockSize;
         QTest::newRow("no file, no fields") << "" << "" << "" << "" << b << "Set file name";
         QTest::newRow("file not found first") << "nosuch.iq" << "" << "" << "" << b << "File %1 not found";
         QTest::newRow("folder") << "dir" << "" << "" << "" << b << "File %1 not open";
@@ -361,7 +361,7 @@ private slots:
     void stop()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(4 * 1048576 + 6, 9);
+        const QByteArray data = randomBytes(4 * kDefaultBlockSize + 6, 9);
         const QString in = dir.write("big.iq", data);
         const QString out = dir.path("shift_1000_big.iq");
         const QByteArray whole = shift(in, "1000", "8000", "2", out).output;
@@ -376,7 +376,7 @@ private slots:
         h.pressStartOnStatus("block: 1");
         h.pressStart();
         QCOMPARE(h.statuses, (QStringList{"block: 0", "block: 1", "Completed"}));
-        QVERIFY(Scratch::read(out) == whole.left(2 * 1048576));
+        QVERIFY(Scratch::read(out) == whole.left(2 * kDefaultBlockSize));
         // The next press starts again from the first sample and phase 0.
         h.clear();
         h.pressStart();

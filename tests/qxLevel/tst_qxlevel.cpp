@@ -76,7 +76,7 @@ qint64 blocksOf(qint64 bytes, qint64 block)
 // Three blocks and a bit, cut short during the measuring pass.
 FaultJob levelJob()
 {
-    return singleInputJob("rec.iq", 3 * 1048576 + 6, 1048576 + 1000, "lineEditFileName",
+    return singleInputJob("rec.iq", 3 * kDefaultBlockSize + 6, kDefaultBlockSize + 1000, "lineEditFileName",
                           {{"lineEditSeek", "0"}, {"lineEditMaximum", "1400"}});
 }
 
@@ -146,17 +146,17 @@ private slots:
         QTest::addColumn<int>("blockSize");
         QTest::addColumn<QString>("maximum");
         const QByteArray quiet = int16Bytes({3000, -2000, 1234, -2999});
-        QTest::newRow("2.5 blocks + 1 byte") << randomBytes(1048576 * 5 / 2 + 1, 3) << 0 << 1048576 << "1400";
-        QTest::newRow("exactly one block") << randomBytes(1048576, 4) << 0 << 1048576 << "20000";
-        QTest::newRow("44-byte header kept") << randomBytes(100044, 5) << 44 << 1048576 << "1400";
-        QTest::newRow("header louder than the data") << QByteArray(8, char(0x7f)) + quiet << 8 << 1048576 << "6000";
-        QTest::newRow("seek 3: values from byte 3") << randomBytes(1003, 6) << 3 << 1048576 << "777";
+        QTest::newRow("2.5 blocks + 1 byte") << randomBytes(kDefaultBlockSize * 5 / 2 + 1, 3) << 0 << kDefaultBlockSize << "1400";
+        QTest::newRow("exactly one block") << randomBytes(kDefaultBlockSize, 4) << 0 << kDefaultBlockSize << "20000";
+        QTest::newRow("44-byte header kept") << randomBytes(100044, 5) << 44 << kDefaultBlockSize << "1400";
+        QTest::newRow("header louder than the data") << QByteArray(8, char(0x7f)) + quiet << 8 << kDefaultBlockSize << "6000";
+        QTest::newRow("seek 3: values from byte 3") << randomBytes(1003, 6) << 3 << kDefaultBlockSize << "777";
         QTest::newRow("12-byte blocks, seek 7") << randomBytes(1001, 7) << 7 << 12 << "30000";
         QTest::newRow("header of several blocks") << randomBytes(1000, 8) << 50 << 12 << "1400";
         QTest::newRow("last block of one byte") << int16Bytes({10, -20, 30, -40, 50, -60}) + "\x7f" << 0 << 12 << "120";
-        QTest::newRow("seek at the end: copy") << randomBytes(64, 9) << 64 << 1048576 << "1400";
-        QTest::newRow("seek past the end: copy") << randomBytes(64, 9) << 100 << 1048576 << "1400";
-        QTest::newRow("empty input") << QByteArray() << 0 << 1048576 << "1400";
+        QTest::newRow("seek at the end: copy") << randomBytes(64, 9) << 64 << kDefaultBlockSize << "1400";
+        QTest::newRow("seek past the end: copy") << randomBytes(64, 9) << 100 << kDefaultBlockSize << "1400";
+        QTest::newRow("empty input") << QByteArray() << 0 << kDefaultBlockSize << "1400";
     }
 
     void wholeFiles()
@@ -213,14 +213,14 @@ private slots:
         h.pressStartOnStatus("block: 1");
         h.pressStart();
         QCOMPARE(h.statuses, (QStringList{"block: 0", "block: 1", "Completed"}));
-        QCOMPARE(Scratch::read(dir.path("norm_huge.iq")), QByteArray(2 * 1048576, '\0'));
+        QCOMPARE(Scratch::read(dir.path("norm_huge.iq")), QByteArray(2 * kDefaultBlockSize, '\0'));
     }
 
     // A stop in pass 1 skips pass 2: the output exists and is empty.
     void stopDuringMeasuring()
     {
         Scratch dir;
-        const QString in = dir.write("big.iq", randomBytes(4 * 1048576, 2));
+        const QString in = dir.write("big.iq", randomBytes(4 * kDefaultBlockSize, 2));
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
         h.setText("lineEditFileName", in);
@@ -237,7 +237,7 @@ private slots:
     void stopDuringScaling()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(4 * 1048576, 3);
+        const QByteArray data = randomBytes(4 * kDefaultBlockSize, 3);
         const QString in = dir.write("big.iq", data);
         const QByteArray expected = normalised(data, 0, 1400.0f);
         MainWindow w(nullptr, {});
@@ -252,7 +252,7 @@ private slots:
         });
         h.pressStart();
         QCOMPARE(h.statuses, blockLines(4) + blockLines(2) + QStringList{"Completed"});
-        QVERIFY(Scratch::read(dir.path("norm_big.iq")) == expected.left(2 * 1048576));
+        QVERIFY(Scratch::read(dir.path("norm_big.iq")) == expected.left(2 * kDefaultBlockSize));
         h.clear();
         h.pressStart();
         QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
@@ -320,13 +320,13 @@ private slots:
         QTest::newRow("no file") << "" << "-4" << 0 << "Set file name";
         QTest::newRow("not found") << "nosuch.iq" << "-4" << 0 << "File %1 not found";
         QTest::newRow("folder") << "dir" << "-4" << 0 << "File %1 not open";
-        QTest::newRow("seek negative") << "in" << "-4" << 1048576 << "Incorrect parameters";
+        QTest::newRow("seek negative") << "in" << "-4" << kDefaultBlockSize << "Incorrect parameters";
         QTest::newRow("block size 0") << "in" << "0" << 0 << "Incorrect parameters";
         QTest::newRow("block size 3") << "in" << "0" << 3 << "Incorrect parameters";
         QTest::newRow("block size 1 GiB") << "in" << "0" << (1 << 30) << "Incorrect parameters";
         QTest::newRow("block size negative") << "in" << "0" << -1024 << "Incorrect parameters";
-        QTest::newRow("seek 1,000") << "in" << "1,000" << 1048576 << "Incorrect parameters";
-        QTest::newRow("seek 1.000") << "in" << "1.000" << 1048576 << "Incorrect parameters";
+        QTest::newRow("seek 1,000") << "in" << "1,000" << kDefaultBlockSize << "Incorrect parameters";
+        QTest::newRow("seek 1.000") << "in" << "1.000" << kDefaultBlockSize << "Incorrect parameters";
     }
 
     void checks()

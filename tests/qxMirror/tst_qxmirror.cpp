@@ -25,9 +25,9 @@ QByteArray mirrored(const QByteArray &input, qint64 seek)
 }
 
 // Three blocks and a bit, cut short inside the second block.
-FaultJob mirrorJob(int size = 3 * 1048576 + 6)
+FaultJob mirrorJob(int size = 3 * kDefaultBlockSize + 6)
 {
-    return singleInputJob("rec.iq", size, 1048576 + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
+    return singleInputJob("rec.iq", size, kDefaultBlockSize + 1000, "lineEditFileName", {{"lineEditSeek", "0"}});
 }
 
 } // namespace
@@ -74,8 +74,8 @@ private slots:
         QTest::addColumn<QString>("seek");
         QTest::addColumn<int>("blocks");
         QTest::newRow("7 bytes: partial sample copied") << 7 << "0" << 1;
-        QTest::newRow("2.5 blocks plus one byte") << 1048576 * 5 / 2 + 1 << "0" << 3;
-        QTest::newRow("exactly one block") << 1048576 << "0" << 1;
+        QTest::newRow("2.5 blocks plus one byte") << kDefaultBlockSize * 5 / 2 + 1 << "0" << 3;
+        QTest::newRow("exactly one block") << kDefaultBlockSize << "0" << 1;
         QTest::newRow("seek 3 pairs from byte 3") << 1000 << "3" << 1;
         QTest::newRow("seek letters reads 0") << 64 << "abc" << 1;
         QTest::newRow("seek at the end: empty output") << 64 << "64" << 0;
@@ -122,7 +122,7 @@ private slots:
     void stopKeepsFinishedBlocksAndEndsCompleted()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(4 * 1048576, 9);
+        const QByteArray data = randomBytes(4 * kDefaultBlockSize, 9);
         const QString in = dir.write("big.iq", data);
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
@@ -131,7 +131,7 @@ private slots:
         h.pressStartOnStatus("block: 1");
         h.pressStart();
         QCOMPARE(h.statuses, (QStringList{"block: 0", "block: 1", "Completed"}));
-        QCOMPARE(Scratch::read(dir.path("inv_big.iq")), mirrored(data.left(2 * 1048576), 0));
+        QCOMPARE(Scratch::read(dir.path("inv_big.iq")), mirrored(data.left(2 * kDefaultBlockSize), 0));
         // A third press starts a new job that replaces the output.
         h.clear();
         h.pressStart();
@@ -143,13 +143,13 @@ private slots:
     {
         QTest::addColumn<QString>("seek");
         QTest::addColumn<int>("blockSize");
-        QTest::newRow("negative seek") << "-4" << 1048576;
+        QTest::newRow("negative seek") << "-4" << kDefaultBlockSize;
         QTest::newRow("block size 0") << "0" << 0;
         QTest::newRow("block size 3") << "0" << 3;
         QTest::newRow("block size 1 GiB") << "0" << (1 << 30);
         QTest::newRow("negative block size") << "0" << -1024;
-        QTest::newRow("seek 1,000") << "1,000" << 1048576;
-        QTest::newRow("seek 1.000") << "1.000" << 1048576;
+        QTest::newRow("seek 1,000") << "1,000" << kDefaultBlockSize;
+        QTest::newRow("seek 1.000") << "1.000" << kDefaultBlockSize;
     }
 
     void checks()
@@ -202,11 +202,6 @@ private slots:
         s.clear();
     }
 
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
 };
 
 QX_TEST_MAIN(TestQxMirror)

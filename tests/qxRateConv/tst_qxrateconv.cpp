@@ -100,11 +100,6 @@ private slots:
     void settingsFaults_data() { addSettingsFaultRows(); }
     void settingsFaults() { checkSettingsFault<MainWindow>("qxRateConv"); }
 
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
 
     void cleanup()
     {

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <condition_variable>
 #include <csignal>
@@ -30,8 +29,7 @@ namespace {
 
 QString settingsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-           + QStringLiteral("/qxMirror.ini");
+    return settingsFolder() + QStringLiteral("/qxMirror.ini");
 }
 
 QSettings storedSettings()
@@ -469,7 +467,7 @@ private slots:
     void diskFullIsReportedNotCompleted()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(3 * 1048576, 4);
+        const QByteArray data = randomBytes(3 * kDefaultBlockSize, 4);
         const QString in = dir.write("full.iq", data);
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
@@ -477,7 +475,7 @@ private slots:
         w.lineEditSeek->setText("0");
         {
             // A file-size limit stands in for a full disk: writes past it fail.
-            FileSizeLimit limit(1048576 + 4096);
+            FileSizeLimit limit(kDefaultBlockSize + 4096);
             QVERIFY(limit.isSet());
             h.pressStart();
         }
@@ -504,11 +502,11 @@ private slots:
         QTest::addColumn<qint64>("cutTo");
         QTest::addColumn<QString>("cutAfter");
         QTest::addColumn<int>("blocksKept");
-        QTest::newRow("inside the next block") << qint64(1048576 + 3) << "block: 0" << 1;
-        QTest::newRow("at the end of a block") << qint64(2 * 1048576) << "block: 1" << 2;
-        QTest::newRow("at the end of the block just read") << qint64(1048576) << "block: 0" << 1;
+        QTest::newRow("inside the next block") << qint64(kDefaultBlockSize + 3) << "block: 0" << 1;
+        QTest::newRow("at the end of a block") << qint64(2 * kDefaultBlockSize) << "block: 1" << 2;
+        QTest::newRow("at the end of the block just read") << qint64(kDefaultBlockSize) << "block: 0" << 1;
         QTest::newRow("to nothing") << qint64(0) << "block: 0" << 1;
-        QTest::newRow("during the last block") << qint64(3 * 1048576) << "block: 2" << 3;
+        QTest::newRow("during the last block") << qint64(3 * kDefaultBlockSize) << "block: 2" << 3;
     }
 
     void inputCutShort()
@@ -517,7 +515,7 @@ private slots:
         QFETCH(QString, cutAfter);
         QFETCH(int, blocksKept);
         Scratch dir;
-        const QByteArray data = randomBytes(3 * 1048576 + 100, 6);
+        const QByteArray data = randomBytes(3 * kDefaultBlockSize + 100, 6);
         const QString in = dir.write("cut.iq", data);
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
@@ -535,7 +533,7 @@ private slots:
     void inputGrowingIsReadToItsEnd()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(2 * 1048576, 8);
+        const QByteArray data = randomBytes(2 * kDefaultBlockSize, 8);
         const QString in = dir.write("grow.iq", data);
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
@@ -548,7 +546,7 @@ private slots:
         });
         h.pressStart();
         QCOMPARE(h.statuses, blockStatuses(3));
-        QCOMPARE(QFileInfo(dir.path("inv_grow.iq")).size(), qint64(2 * 1048576 + 4));
+        QCOMPARE(QFileInfo(dir.path("inv_grow.iq")).size(), qint64(2 * kDefaultBlockSize + 4));
     }
 
     // Two windows writing one output name at once: each job writes a file of
@@ -557,7 +555,7 @@ private slots:
     void twoJobsOnOneOutput()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(4 * 1048576, 5);
+        const QByteArray data = randomBytes(4 * kDefaultBlockSize, 5);
         const QString in = dir.write("two.iq", data);
         const QString out = dir.path("inv_two.iq");
         QByteArray whole; // what the first window's job writes alone
@@ -637,7 +635,7 @@ private slots:
     void closingDuringAJob()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(1048576, 13);
+        const QByteArray data = randomBytes(kDefaultBlockSize, 13);
         const QString in = dir.write("close.iq", data);
         storeSetting("qxMirror", "Params/BlockSize", 4096);
         MainWindow w(nullptr, {});
@@ -659,7 +657,7 @@ private slots:
     void doubleClickDoesNotStop()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(1048576, 12);
+        const QByteArray data = randomBytes(kDefaultBlockSize, 12);
         const QString in = dir.write("dbl.iq", data);
         storeSetting("qxMirror", "Params/BlockSize", 256); // a job of many blocks
         MainWindow w(nullptr, {});
@@ -750,7 +748,7 @@ private slots:
     void pressAfterStopRequestIsIgnored()
     {
         Scratch dir;
-        const QByteArray data = randomBytes(3 * 1048576, 2);
+        const QByteArray data = randomBytes(3 * kDefaultBlockSize, 2);
         const QString in = dir.write("n.iq", data);
         MainWindow w(nullptr, {});
         ToolHarness h(&w);
@@ -759,7 +757,7 @@ private slots:
         h.pressStartOnStatus("block: 0", 2); // stop, then a press before the loop has ended
         h.pressStart();
         QCOMPARE(h.statuses, (QStringList{"block: 0", "Completed"}));
-        QCOMPARE(QFileInfo(dir.path("inv_n.iq")).size(), qint64(1048576));
+        QCOMPARE(QFileInfo(dir.path("inv_n.iq")).size(), qint64(kDefaultBlockSize));
     }
 };
 

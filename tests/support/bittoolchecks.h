@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -115,8 +114,6 @@ void checkRoundTrip()
 template <typename Window>
 void checkSharedSettingsOnly(const QString &programName)
 {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     Scratch dir;
     const QString remembered = dir.write("remembered.raw", "1");
     const QString accepted = dir.write("accepted.raw", "2");

@@ -31,7 +31,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -182,6 +181,129 @@ inline void addJobFaultRows(const QStringList &faults = jobFaults())
         QTest::newRow(qPrintable(fault)) << fault;
 }
 
+namespace faultdetail {
+
+// Each failed run: one error box, the expected one (or, when none is given,
+// one that names `path`), and no end message; the files left are those that
+// were there before (`left`), as they were.
+inline void checkFailed(const Run &run, const QString &expected, const QString &path,
+                        const QMap<QString, QByteArray> &left)
+{
+    QCOMPARE(run.errors.size(), 1);
+    if (expected.isEmpty())
+        QVERIFY2(run.errors.first().contains(path), qPrintable(run.errors.first()));
+    else
+        QCOMPARE(run.errors.first(), expected);
+    QVERIFY2(!endedNormally(run.statuses), qPrintable(run.statuses.join(", ")));
+    QCOMPARE(run.outputs, left);
+}
+
+// Earlier files of the outputs' names, each with bytes of its own.
+inline QMap<QString, QByteArray> earlierFiles(const QMap<QString, QByteArray> &reference)
+{
+    QMap<QString, QByteArray> earlier;
+    for (const QString &output : reference.keys())
+        earlier.insert(output, QByteArray("earlier ") + output.toUtf8());
+    return earlier;
+}
+
+inline void placeFiles(const Scratch &dir, const QMap<QString, QByteArray> &files)
+{
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QDir().mkpath(QFileInfo(dir.path(it.key())).path());
+        dir.write(it.key(), it.value());
+    }
+}
+
+// Each output's name taken, in turn, by a folder or by a link into a folder
+// that is missing: nothing is made.
+template <class Window>
+void checkOutputInTheWay(const FaultJob &job, const QMap<QString, QByteArray> &reference, bool folder)
+{
+    for (const QString &output : reference.keys()) {
+        Scratch dir;
+        const QString path = dir.path(output);
+        const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) {
+            QDir().mkpath(QFileInfo(path).path());
+            if (folder)
+                QDir().mkpath(path);
+            else
+                QFile::link(dir.path(QStringLiteral("missing/") + QFileInfo(output).fileName()), path);
+        });
+        const QString expected = job.notCreated.isEmpty() ? QString() : job.notCreated.arg(path);
+        // A dangling link is a file of its own, without bytes.
+        QMap<QString, QByteArray> inTheWay;
+        if (!folder)
+            inTheWay.insert(output, QByteArray());
+        checkFailed(run, expected, path, inTheWay);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// Each folder the program makes for its outputs taken by a file, which stays.
+template <class Window>
+void checkProgramFolderIsAFile(const FaultJob &job, const QMap<QString, QByteArray> &reference)
+{
+    QStringList folders;
+    for (const QString &output : reference.keys())
+        if (output.contains(QLatin1Char('/')) && !folders.contains(QFileInfo(output).path()))
+            folders << QFileInfo(output).path();
+    QVERIFY(!folders.isEmpty());
+    for (const QString &folder : folders) {
+        Scratch dir;
+        const QString path = dir.path(folder);
+        const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) { dir.write(folder, "a file"); });
+        const QString expected = job.folderNotCreated.isEmpty() ? QString() : job.folderNotCreated.arg(path);
+        QCOMPARE(run.errors, QStringList{expected});
+        QVERIFY(!endedNormally(run.statuses));
+        QCOMPARE(Scratch::read(path), QByteArray("a file"));
+    }
+}
+
+// A disk that fills before the largest output is half written: the box
+// names an output that the limit cuts short, and earlier files stay.
+template <class Window>
+void checkDiskFull(const FaultJob &job, const QMap<QString, QByteArray> &reference)
+{
+    qint64 largest = 0;
+    for (const QByteArray &bytes : reference)
+        largest = qMax<qint64>(largest, bytes.size());
+    const qint64 limit = job.diskLimit > 0 ? job.diskLimit : largest / 2;
+    QVERIFY(limit > 0 && limit < largest);
+    Scratch dir;
+    const QMap<QString, QByteArray> earlier = earlierFiles(reference);
+    const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) { placeFiles(dir, earlier); }, limit);
+    QString expected;
+    for (auto it = reference.begin(); it != reference.end(); ++it)
+        if (!job.notWritten.isEmpty() && it.value().size() > limit
+            && run.errors.value(0) == job.notWritten.arg(dir.path(it.key())))
+            expected = run.errors.value(0);
+    QVERIFY2(job.notWritten.isEmpty() || !expected.isEmpty(), qPrintable(run.errors.join(", ")));
+    checkFailed(run, expected, QString(), earlier);
+    QCOMPARE(run.statuses.value(run.statuses.size() - 1), QStringLiteral("Failed"));
+}
+
+// An input cut short after a status: "File %1 not read", and earlier files stay.
+template <class Window>
+void checkInputShrinks(const FaultJob &job, const QMap<QString, QByteArray> &reference)
+{
+    Scratch dir;
+    const QString input = dir.path(job.shrunkInput);
+    const QMap<QString, QByteArray> earlier = earlierFiles(reference);
+    const Run run = runOnce<Window>(job, dir, [&](ToolHarness &h) {
+        placeFiles(dir, earlier);
+        h.allowInputChanges();
+        h.onStatus(job.shrinkStatus, [&] { QFile::resize(input, job.shrinkTo); });
+    });
+    QCOMPARE(QFileInfo(input).size(), job.shrinkTo);
+    QVERIFY(!run.inputChange.isEmpty()); // the harness notices changed inputs
+    checkFailed(run, QStringLiteral("File %1 not read").arg(input), input, earlier);
+    QCOMPARE(run.statuses.value(run.statuses.size() - 1), QStringLiteral("Failed"));
+}
+
+} // namespace faultdetail
+
 template <class Window>
 void checkJobFault(const FaultJob &job)
 {
@@ -198,109 +320,24 @@ void checkJobFault(const FaultJob &job)
         reference = run.outputs;
     }
     QVERIFY(!reference.isEmpty());
-    qint64 largest = 0;
-    for (const QByteArray &bytes : reference)
-        largest = qMax<qint64>(largest, bytes.size());
 
-    // Earlier files of the outputs' names, each with bytes of its own.
-    QMap<QString, QByteArray> earlier;
-    for (const QString &output : reference.keys())
-        earlier.insert(output, QByteArray("earlier ") + output.toUtf8());
-    const auto placeEarlier = [&](const Scratch &dir) {
-        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
-            QDir().mkpath(QFileInfo(dir.path(it.key())).path());
-            dir.write(it.key(), it.value());
-        }
-    };
-
-    // Each failed run: one error box, the expected one, and no end message;
-    // the files left are those that were there before (`left`), as they were.
-    const auto checkFailed = [&](const Run &run, const QString &expected, const QString &path,
-                                 const QMap<QString, QByteArray> &left) {
-        QCOMPARE(run.errors.size(), 1);
-        if (expected.isEmpty())
-            QVERIFY2(run.errors.first().contains(path), qPrintable(run.errors.first()));
-        else
-            QCOMPARE(run.errors.first(), expected);
-        QVERIFY2(!endedNormally(run.statuses), qPrintable(run.statuses.join(", ")));
-        QCOMPARE(run.outputs, left);
-    };
-
-    if (fault == QLatin1String("output is a folder") || fault == QLatin1String("output folder missing")) {
-        const bool folder = fault == QLatin1String("output is a folder");
-        for (const QString &output : reference.keys()) {
-            Scratch dir;
-            const QString path = dir.path(output);
-            const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) {
-                QDir().mkpath(QFileInfo(path).path());
-                if (folder)
-                    QDir().mkpath(path);
-                else
-                    QFile::link(dir.path(QStringLiteral("missing/") + QFileInfo(output).fileName()), path);
-            });
-            const QString expected = job.notCreated.isEmpty() ? QString() : job.notCreated.arg(path);
-            // A dangling link is a file of its own, without bytes.
-            QMap<QString, QByteArray> inTheWay;
-            if (!folder)
-                inTheWay.insert(output, QByteArray());
-            checkFailed(run, expected, path, inTheWay);
-            if (QTest::currentTestFailed())
-                return;
-        }
-    } else if (fault == QLatin1String("program's folder is a file")) {
-        QStringList folders;
-        for (const QString &output : reference.keys())
-            if (output.contains(QLatin1Char('/')) && !folders.contains(QFileInfo(output).path()))
-                folders << QFileInfo(output).path();
-        QVERIFY(!folders.isEmpty());
-        for (const QString &folder : folders) {
-            Scratch dir;
-            const QString path = dir.path(folder);
-            const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) { dir.write(folder, "a file"); });
-            const QString expected = job.folderNotCreated.isEmpty() ? QString() : job.folderNotCreated.arg(path);
-            QCOMPARE(run.errors, QStringList{expected});
-            QVERIFY(!endedNormally(run.statuses));
-            QCOMPARE(Scratch::read(path), QByteArray("a file"));
-        }
-    } else if (fault == QLatin1String("disk full")) {
-        const qint64 limit = job.diskLimit > 0 ? job.diskLimit : largest / 2;
-        QVERIFY(limit > 0 && limit < largest);
-        Scratch dir;
-        const Run run = runOnce<Window>(job, dir, [&](ToolHarness &) { placeEarlier(dir); }, limit);
-        QString expected; // the box names an output that the limit cuts short
-        for (auto it = reference.begin(); it != reference.end(); ++it)
-            if (!job.notWritten.isEmpty() && it.value().size() > limit
-                && run.errors.value(0) == job.notWritten.arg(dir.path(it.key())))
-                expected = run.errors.value(0);
-        QVERIFY2(job.notWritten.isEmpty() || !expected.isEmpty(), qPrintable(run.errors.join(", ")));
-        checkFailed(run, expected, QString(), earlier);
-        QCOMPARE(run.statuses.value(run.statuses.size() - 1), QStringLiteral("Failed"));
-    } else if (fault == QLatin1String("input shrinks")) {
-        Scratch dir;
-        const QString input = dir.path(job.shrunkInput);
-        const Run run = runOnce<Window>(job, dir, [&](ToolHarness &h) {
-            placeEarlier(dir);
-            h.allowInputChanges();
-            h.onStatus(job.shrinkStatus, [&] { QFile::resize(input, job.shrinkTo); });
-        });
-        QCOMPARE(QFileInfo(input).size(), job.shrinkTo);
-        QVERIFY(!run.inputChange.isEmpty()); // the harness notices changed inputs
-        checkFailed(run, QStringLiteral("File %1 not read").arg(input), input, earlier);
-        QCOMPARE(run.statuses.value(run.statuses.size() - 1), QStringLiteral("Failed"));
-    } else {
+    if (fault == QLatin1String("output is a folder"))
+        checkOutputInTheWay<Window>(job, reference, true);
+    else if (fault == QLatin1String("output folder missing"))
+        checkOutputInTheWay<Window>(job, reference, false);
+    else if (fault == QLatin1String("program's folder is a file"))
+        checkProgramFolderIsAFile<Window>(job, reference);
+    else if (fault == QLatin1String("disk full"))
+        checkDiskFull<Window>(job, reference);
+    else if (fault == QLatin1String("input shrinks"))
+        checkInputShrinks<Window>(job, reference);
+    else
         QFAIL(qPrintable(QStringLiteral("unknown fault ") + fault));
-    }
 }
 
 // ------------------------------------------------------------- settings
 
 namespace faultdetail {
-
-// The program's settings file (as the shell places it) and its folder.
-inline QString settingsFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-}
 
 // What the user sees of the settings: the window title, every text field and every list box.
 inline QStringList visibleSettings(const QWidget &w)

@@ -18,7 +18,7 @@
 #include <vector>
 
 // Bytes per block of the FIR job.
-constexpr int kFirBlockSize = 10485760;
+constexpr int kFirBlockSize = int(kLargeBlockSize);
 
 // The first output value that differs by more than `tolerance` from
 // y[m] = sum_k float(taps[k]) * x[m - k] (x before the file is 0), summed in

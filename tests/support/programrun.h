@@ -5,7 +5,6 @@
 #include "toolharness.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,11 +17,7 @@
 class ProgramSettings
 {
 public:
-    explicit ProgramSettings(const QString &settingsName) : name_(settingsName)
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    }
+    explicit ProgramSettings(const QString &settingsName) : name_(settingsName) {}
     void set(const QString &key, const QVariant &value) const { open().setValue(key, value); }
     QString text(const QString &key) const { return open().value(key).toString(); }
     bool contains(const QString &key) const { return open().contains(key); }

@@ -1,5 +1,7 @@
 #include "toolharness.h"
 
+#include "suite.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
@@ -12,7 +14,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QThread>
@@ -296,29 +297,14 @@ QStringList blockStatuses(int blocks, const QString &end)
     return statuses << end;
 }
 
-namespace {
-
-// The folder the programs keep their settings in (as the shell sets it).
-void useProgramSettingsPath()
-{
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-}
-
-} // namespace
-
 void storeSetting(const QString &settingsName, const QString &key, const QVariant &value)
 {
-    useProgramSettingsPath();
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, settingsName, QString());
-    s.setValue(key, value);
+    openSettings(settingsName)->setValue(key, value);
 }
 
 void clearSettings(const QString &settingsName)
 {
-    useProgramSettingsPath();
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, settingsName, QString());
-    s.clear();
+    openSettings(settingsName)->clear();
 }
 
 bool hasFormSize(const QWidget *window, const QSize &formSize)

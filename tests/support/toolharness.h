@@ -3,6 +3,8 @@
 // messages, and can press Start again while a job runs (a stop).
 #pragma once
 
+#include "suite.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -149,8 +151,9 @@ void clearSettings(const QString &settingsName);
 // more room, and the user cannot resize it.
 bool hasFormSize(const QWidget *window, const QSize &formSize);
 
-// The settings of every test run live in a fresh temporary folder, and the
-// window system is the offscreen one.
+// The settings of every test run live in a fresh temporary folder (the
+// programs' settings are filed there by QX_TEST_MAIN), and the window system
+// is the offscreen one.
 void prepareTestEnvironment();
 
 #define QX_TEST_MAIN(TestObject)                                                                   \
@@ -158,7 +161,8 @@ void prepareTestEnvironment();
     {                                                                                              \
         prepareTestEnvironment();                                                                  \
         QApplication app(argc, argv);                                                              \
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));                            \
+        QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisationName));             \
+        placeSettings();                                                                           \
         TestObject tc;                                                                             \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -29,7 +29,7 @@ public:
     PartsJob(QFile &input, const QString &partPrefix, bool madeFolder, qint64 partSize, CreateOutput create)
         : input_(input), prefix_(partPrefix), madeFolder_(madeFolder), partSize_(partSize),
           width_(partIndexWidth(input_.size(), partSize)), create_(std::move(create)),
-          buffer_(std::size_t(std::min(partSize, kCopyBlockSize)))
+          buffer_(std::size_t(std::min(partSize, kLargeBlockSize)))
     {
     }
 
@@ -47,7 +47,7 @@ public:
             parts_.push_back(std::move(part));
             part_ = parts_.back().get();
         }
-        const qint64 want = std::min(kCopyBlockSize, partSize_ - part_->size());
+        const qint64 want = std::min(kLargeBlockSize, partSize_ - part_->size());
         const qint64 n = part_->copyFrom(input_, want, buffer_.data(), qint64(buffer_.size()), block.record.failure);
         if (n < 0)
             return Read::Failed;
@@ -110,9 +110,6 @@ private:
     JobOutput *part_ = nullptr; // the part being copied
 };
 
-// "Write/BlockSize" is kept and written back; the split itself does not use it.
-constexpr int kDefaultWriteBlockSize = 10485760;
-
 } // namespace
 
 qint64 partSizeFor(qint64 value, int unitIndex)
@@ -141,7 +138,8 @@ void MainWindow::readProgramSettings(QSettings &settings)
     lineEditPartSize->setText(settings.value(QStringLiteral("Part/PartSize"), QStringLiteral("1000000")).toString());
     // An index outside the box leaves it without a selection (-1).
     comboBoxSize->setCurrentIndex(settings.value(QStringLiteral("Part/Units"), 0).toInt());
-    blockSize = settings.value(QStringLiteral("Write/BlockSize"), kDefaultWriteBlockSize).toInt();
+    // "Write/BlockSize" is kept and written back; the split itself does not use it.
+    blockSize = settings.value(QStringLiteral("Write/BlockSize"), kLargeBlockSize).toInt();
 }
 
 void MainWindow::writeProgramSettings(QSettings &settings)

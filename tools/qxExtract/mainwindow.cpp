@@ -19,7 +19,7 @@ public:
     // A negative start copies from the first byte; a start at or past the
     // end leaves nothing to copy.
     CutJob(QFile &input, qint64 start, qint64 size)
-        : input_(input), left_(size), buffer_(std::size_t(kCopyBlockSize))
+        : input_(input), left_(size), buffer_(std::size_t(kLargeBlockSize))
     {
         input_.seek(qBound<qint64>(0, start, input_.size()));
     }
@@ -32,15 +32,15 @@ public:
     {
         if (cutShort_ || left_ <= 0 || input_.atEnd())
             return Read::PassEnd;
-        const qint64 n = output_->copyFrom(input_, std::min(kCopyBlockSize, left_), buffer_.data(),
-                                           kCopyBlockSize, block.record.failure);
+        const qint64 n = output_->copyFrom(input_, std::min(kLargeBlockSize, left_), buffer_.data(),
+                                           kLargeBlockSize, block.record.failure);
         if (n < 0)
             return Read::Failed;
         if (n == 0)
             return Read::PassEnd;
         left_ -= n;
         block.record.after.outputSizes[0] = output_->size();
-        if (n < kCopyBlockSize && !input_.atEnd()) {
+        if (n < kLargeBlockSize && !input_.atEnd()) {
             cutShort_ = true;
             block.record.statuses = 0;
         }
@@ -107,7 +107,7 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 
 void MainWindow::runJob(QFile &input)
 {
-    blockSize = int(kCopyBlockSize);
+    blockSize = int(kLargeBlockSize);
     FieldNumbers fields;
     const qint64 start = fields.read<qint64>(lineEditCutStart->text());
     const qint64 size = fields.read<qint64>(lineEditCutSize->text());
