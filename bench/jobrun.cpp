@@ -32,6 +32,7 @@
 //
 // Stores settings keys (e.g. "Params/BlockSize=4096") before the window is built.
 #include "mainwindow.h"
+#include "suite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,7 +42,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -69,6 +69,11 @@ long peakResidentKiB()
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     return std::max(own, children.ru_maxrss);
+}
+
+double seconds(qint64 nanoseconds)
+{
+    return double(nanoseconds) / 1e9;
 }
 
 bool setField(QMainWindow &window, const QString &name, const QString &value)
@@ -113,7 +118,7 @@ bool showAndWaitPainted(QMainWindow &window)
 {
     PaintCounter counter(window);
     window.show();
-    window.activateWindow();
+    QApplication::setActiveWindow(&window);
     QElapsedTimer waited;
     waited.start();
     while (!(window.windowHandle() && window.windowHandle()->isExposed() && counter.paints > 0)) {
@@ -136,16 +141,13 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", settingsHome.path().toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", settingsHome.path().toLocal8Bit());
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisationName));
     QStringList arguments = QCoreApplication::arguments().mid(1);
     while (arguments.size() >= 2 && arguments.first() == QLatin1String("--setting")) {
         const QString setting = arguments.at(1);
         arguments = arguments.mid(2);
         const int eq = setting.indexOf(QLatin1Char('='));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral(QX_SETTINGS_NAME), QString())
-            .setValue(setting.left(eq), setting.mid(eq + 1));
+        openSettings(QStringLiteral(QX_SETTINGS_NAME))->setValue(setting.left(eq), setting.mid(eq + 1));
     }
     bool hidden = false;
     int stopAfterMs = -1;
@@ -237,12 +239,12 @@ int main(int argc, char *argv[])
     if (stopAfterMs >= 0) {
         if (stopNs < 0) {
             std::fprintf(stderr, "the job ended (%s) before the stop after %.3f s\n", qPrintable(end),
-                         endNs / 1e9);
+                         seconds(endNs));
             return 1;
         }
-        std::printf("%.6f %ld %s\n", (endNs - stopNs) / 1e9, peakResidentKiB(), qPrintable(end));
+        std::printf("%.6f %ld %s\n", seconds(endNs - stopNs), peakResidentKiB(), qPrintable(end));
         return normalEnd || end == QLatin1String("CrashExit") ? 0 : 1;
     }
-    std::printf("%.6f %ld %s\n", (endNs - startNs) / 1e9, peakResidentKiB(), qPrintable(end));
+    std::printf("%.6f %ld %s\n", seconds(endNs - startNs), peakResidentKiB(), qPrintable(end));
     return normalEnd ? 0 : 1;
 }

@@ -53,14 +53,27 @@ STOP_LIMIT = 0.100         # seconds from the stop's press to the end message
 STOP_AFTER_MS = 100        # the stop's press: this long after the double-click interval
 MEMORY_SLACK = 64 * MiB    # peak resident size at most the job's buffers plus this
 MEMORY_SPREAD = 2 * MiB    # and the same, within this, on a 4x larger input
-SPARSE_FACTORS = (1, 4)    # the memory runs' input sizes; the stops run on the larger
+SPARSE_FACTORS = (1, 4)    # the memory runs' input sizes
+# The stops' inputs: sparse, 4x the inputs of a 1 GiB IQ input (or of --size
+# if larger), so that the job still runs when the stop's press comes.
+STOP_FACTOR, STOP_BASE = 4, 1024 * MiB
 
 # The job's buffers, as the programs allocate them: the runner's blocks go
 # round a job, each with the buffers its program gives a block.
 JOB_BLOCKS = 4
-DEFAULT_BLOCK = MiB            # "Params/BlockSize" when not set
-COPY_BLOCK = 10 * MiB          # the byte copies' buffer and the FIR programs' block
 OSCILLATOR_AHEAD = 16 * MiB    # qxFreqShift's oscillator blocks generated ahead, at most
+
+
+def shell_constant(name):
+    """A block size as the shell defines it (shell/suite.h)."""
+    import re
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(os.path.join(root, "shell", "suite.h")) as f:
+        return int(re.search(r"\b%s\s*=\s*(\d+)" % name, f.read()).group(1))
+
+
+DEFAULT_BLOCK = shell_constant("kDefaultBlockSize")  # "Params/BlockSize" when not set
+COPY_BLOCK = shell_constant("kLargeBlockSize")       # the FIR programs' block and the byte copies' buffer
 
 
 class Program:
@@ -170,11 +183,17 @@ class Data:
             "bytes": [os.path.join(folder, "random.dat")],
             "text": [os.path.join(folder, "random_text.txt")],
         }
-        self.sizes = {"iq": size, "bytes": size // 8, "text": size}
+        self.sizes = self.sizes_at(size)
+
+    @staticmethod
+    def sizes_at(size):
+        """The inputs' sizes by kind for an IQ input of `size` bytes."""
+        return {"iq": size, "bytes": size // 8, "text": size}
 
     def make(self):
         os.makedirs(self.folder, exist_ok=True)
-        wanted = 3.2 * self.size + 4 * self.size + GiB  # inputs, the largest output, slack
+        # inputs, the largest output (of a job or of a stop that came too late), slack
+        wanted = 3.2 * self.size + STOP_FACTOR * max(self.size, STOP_BASE) + GiB
         free = shutil.disk_usage(self.folder).free
         if free < wanted:
             sys.exit("bench: %.1f GiB free in %s, %.1f GiB needed" % (free / GiB, self.folder, wanted / GiB))
@@ -195,6 +214,71 @@ class Data:
                     os.remove(p)
 
 
+# ---------------------------------------------------------------- the display
+
+class XServer:
+    """An X server of the benchmark's own (Xvfb) on the first free display
+    from :99, no TCP; ended when the benchmark ends, on error too."""
+
+    def __init__(self):
+        self.process, self.display = None, None
+
+    def __enter__(self):
+        for number in range(99, 121):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            if self._start(number):
+                return self
+        raise RuntimeError("no X display could be started (Xvfb, displays :99 to :120)")
+
+    def _start(self, number):
+        # Xvfb writes the display's number to -displayfd once it accepts connections.
+        ready_r, ready_w = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", ":%d" % number, "-displayfd", str(ready_w), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "1920x1080x24"],
+            pass_fds=(ready_w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_parent)
+        os.close(ready_w)
+        try:
+            readable, _, _ = select.select([ready_r], [], [], 15)
+            answer = os.read(ready_r, 64) if readable else b""
+        finally:
+            os.close(ready_r)
+        if answer.strip():
+            self.display = ":%d" % number
+            return True
+        self._end()  # taken meanwhile, or not started in time
+        return False
+
+    def _end(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process = None
+
+    def __exit__(self, *exc):
+        self._end()
+        return False
+
+    def env(self, **extra):
+        """The environment of a job on this display."""
+        env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", **extra)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+
+def die_with_parent():
+    # The X server ends with the benchmark even if it is killed.
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 # ---------------------------------------------------------------- running
 
 class Folder:
@@ -203,6 +287,16 @@ class Folder:
     def __init__(self, folder):
         self.folder = folder
         self.before = set(os.listdir(folder))
+
+    def created_bytes(self):
+        total = 0
+        for name in set(os.listdir(self.folder)) - self.before:
+            path = os.path.join(self.folder, name)
+            if os.path.isdir(path):
+                total += sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(path) for f in fs)
+            else:
+                total += os.path.getsize(path)
+        return total
 
     def clean(self):
         for name in set(os.listdir(self.folder)) - self.before:
@@ -218,13 +312,15 @@ def warm(paths):
                 pass
 
 
-def run_job(bench_bin, program, inputs, hidden=False):
-    args = [os.path.join(bench_bin, "jobrun_" + program.name)] + (["--hidden"] if hidden else [])
+def run_job(bench_bin, program, inputs, env, mode=()):
+    """jobrun_<program> with its mode (--hidden, --stop-after ms): its seconds and peak bytes."""
+    args = [os.path.join(bench_bin, "jobrun_" + program.name), *mode]
     args += ["%s=%s" % kv for kv in program.fields(inputs).items()]
-    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
     parts = r.stdout.split(maxsplit=2)
     if r.returncode != 0 or len(parts) < 3:
-        raise RuntimeError("%s failed: %s %s" % (program.name, r.stdout.strip(), r.stderr.strip()))
+        raise RuntimeError("%s %s failed: %s %s" % (program.name, " ".join(mode), r.stdout.strip(),
+                                                     r.stderr.strip()))
     return float(parts[0]), int(parts[1]) * 1024
 
 
@@ -236,59 +332,79 @@ def run_command(argv, output):
         return time.perf_counter() - t
 
 
-def block_steps(bench_bin, program, steps=20000):
-    r = subprocess.run([os.path.join(bench_bin, "jobrun_" + program.name), "--block-steps", str(steps)],
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
-    return float(r.stdout) / steps
+def stop_input_sizes(data):
+    return {kind: STOP_FACTOR * size for kind, size in Data.sizes_at(max(data.size, STOP_BASE)).items()}
 
 
-def measure(program, data, bench_bin, rounds):
-    """Alternating rounds of cat, the peer (if any), the job, and the job with
-    its window hidden (nothing painted), on the same input."""
+def sparse_inputs(program, folder, size, label):
+    """The program's inputs as sparse files (zeros) of `size` bytes each."""
+    paths = []
+    for i in range(program.inputs):
+        path = os.path.join(folder, "sparse%d_%s.dat" % (i, label))
+        with open(path, "wb") as f:
+            f.truncate(size)
+        paths.append(path)
+    return paths
+
+
+def measure(program, data, bench_bin, rounds, xserver):
+    """Alternating rounds of cat, the peer (if any), the job, the job with its
+    window hidden (nothing painted), a stop, reading the input alone and
+    writing the job's output bytes alone; then the peak memory on sparse inputs.
+
+    The stops run on large sparse inputs, so that the job still runs when
+    the stop's press comes (after the double-click interval)."""
     inputs = data.paths[program.data][:program.inputs]
     in_bytes = sum(os.path.getsize(p) for p in inputs)
+    sparse = {factor: sparse_inputs(program, data.folder, data.sizes[program.data] * factor, "%dx" % factor)
+              for factor in SPARSE_FACTORS}
+    sparse["stop"] = sparse_inputs(program, data.folder, stop_input_sizes(data)[program.data], "stop")
     folder = Folder(data.folder)
     cat_out = os.path.join(data.folder, "cat.out")
-    times = {"cat": [], "job": [], "peer": [], "hidden": [], "steps": []}
-    peaks = []
-    warm(inputs)
-    for _ in range(rounds):
-        folder.clean()
-        times["cat"].append(run_command(["cat", *inputs], cat_out))
-        if program.peer:
+    env = xserver.env()
+    stop = ["--stop-after", str(STOP_AFTER_MS)]
+    times = {k: [] for k in ("cat", "peer", "job", "hidden", "stop", "read", "write")}
+    out_bytes = 0
+    try:
+        warm(inputs)
+        for _ in range(rounds):
             folder.clean()
-            times["peer"].append(run_command(program.peer[1](inputs[0], cat_out), cat_out))
-        folder.clean()
-        seconds, peak = run_job(bench_bin, program, inputs)
-        times["job"].append(seconds)
-        peaks.append(peak)
-        if program.paints:
+            times["cat"].append(run_command(["cat", *inputs], cat_out))
+            if program.peer:
+                folder.clean()
+                times["peer"].append(run_command(program.peer[1](inputs[0], cat_out), cat_out))
             folder.clean()
-            times["hidden"].append(run_job(bench_bin, program, inputs, hidden=True)[0])
-        if program.blocks:
-            pass
-    folder.clean()
-    print("bench:   seconds %s" % {k: ["%.3f" % t for t in v] for k, v in times.items() if v},
-          file=sys.stderr)
+            times["job"].append(run_job(bench_bin, program, inputs, env)[0])
+            out_bytes = folder.created_bytes()
+            folder.clean()
+            times["hidden"].append(run_job(bench_bin, program, inputs, env, ["--hidden"])[0])
+            folder.clean()
+            times["stop"].append(run_job(bench_bin, program, sparse["stop"], env, stop)[0])
+            folder.clean()
+            times["read"].append(run_command(["cat", *inputs], os.devnull))
+            folder.clean()
+            times["write"].append(run_command(
+                ["dd", "if=/dev/zero", "of=" + cat_out, "bs=1M", "count=%d" % -(-out_bytes // MiB),
+                 "status=none"], os.devnull))
+        folder.clean()
+        print("bench:   seconds %s" % {k: ["%.3f" % t for t in v] for k, v in times.items() if v},
+              file=sys.stderr)
+        # Memory with the window shown, but without Qt's GL integration: a
+        # widgets window paints without it, and the GL driver it would load
+        # (with Mesa's software renderer, some 45 MiB of LLVM's code) is not the job's.
+        peaks = []
+        for factor in SPARSE_FACTORS:
+            env = xserver.env(QT_XCB_GL_INTEGRATION="none")
+            peaks.append(run_job(bench_bin, program, sparse[factor], env)[1])
+            folder.clean()
+    finally:
+        folder.clean()
+        for paths in sparse.values():
+            for p in paths:
+                os.remove(p)
     med = {k: statistics.median(v) for k, v in times.items() if v}
-    return {"bytes": in_bytes, "median": med, "peak": max(peaks)}
-
-
-def sparse_peaks(program, data, bench_bin):
-    """Peak memory on sparse inputs of the data's size and of four times it."""
-    folder = Folder(data.folder)
-    peaks = []
-    for factor in (1, 4):
-        size = data.sizes[program.data] * factor
-        inputs = []
-        for i in range(program.inputs):
-            path = os.path.join(data.folder, "sparse%d_%dx.dat" % (i, factor))
-            with open(path, "wb") as f:
-                f.truncate(size)
-            inputs.append(path)
-        peaks.append(run_job(bench_bin, program, inputs)[1])
-        folder.clean()
-    return peaks
+    return {"bytes": in_bytes, "out_bytes": out_bytes, "median": med, "peaks": peaks,
+            "max": {k: max(v) for k, v in times.items() if v}}
 
 
 # ---------------------------------------------------------------- kernels
@@ -369,6 +485,21 @@ def kernel_rates(bench_bin):
 
 # ---------------------------------------------------------------- the table
 
+# (key, heading) of each column, in order.
+COLUMNS = [("what", "what"), ("speed", "speed"), ("reference", "reference"), ("ratio", "ratio"),
+           ("goal", "goal"), ("result", "result"), ("hidden", "ratio, window hidden"),
+           ("shown_hidden", "shown vs hidden (within %.0f %%)" % (SHOWN_HIDDEN * 100)),
+           ("stop", "stop (<= %.0f ms)" % (STOP_LIMIT * 1e3)), ("disk", "reading / writing alone"),
+           ("peaks", "peak RSS 1x / 4x (limit)"), ("memory", "memory")]
+
+
+def row(*values, **named):
+    """A table row: the first columns in order, the others by key."""
+    r = dict(zip((key for key, _ in COLUMNS), values))
+    r.update(named)
+    return r
+
+
 def fmt_rate(items_per_second):
     return "%.0f M/s" % (items_per_second / 1e6)
 
@@ -381,37 +512,37 @@ def verdict(ok):
     return "pass" if ok else "FAIL"
 
 
-def job_rows(program, m, peaks):
-    med = m["median"]
+def job_rows(program, m):
+    med, peaks = m["median"], m["peaks"]
     rows = []
     ratio_cat = med["cat"] / med["job"]
-    hidden = "%.3f" % (med["cat"] / med["hidden"]) if "hidden" in med else ""
-    mem_limit = program.buffers + 64 * MiB
-    mem_ok = max(peaks + [m["peak"]]) <= mem_limit and abs(peaks[1] - peaks[0]) <= 2 * MiB
-    memory = "%.1f / %.1f MiB (<= %.0f)" % (peaks[0] / MiB, peaks[1] / MiB, mem_limit / MiB)
+    mem_limit = program.buffers + MEMORY_SLACK
+    mem_ok = max(peaks) <= mem_limit and max(peaks) - min(peaks) <= MEMORY_SPREAD
+    shown_hidden = med["job"] / med["hidden"] - 1
     goal, result = "", ""
     if program.goal[0] == "cat":
-        goal = ">= %.2f x cat" % program.goal[1]
+        goal = ">= %.1f x cat" % program.goal[1]
         result = verdict(ratio_cat >= program.goal[1])
-    rows.append([program.name + " job", mb_s(m["bytes"], med["job"]), "cat " + mb_s(m["bytes"], med["cat"]),
-                 "%.3f" % ratio_cat, goal, result, hidden, memory, verdict(mem_ok)])
+    rows.append(row(program.name + " job", mb_s(m["bytes"], med["job"]), "cat " + mb_s(m["bytes"], med["cat"]),
+                    "%.3f" % ratio_cat, goal, result, "%.3f" % (med["cat"] / med["hidden"]),
+                    shown_hidden="%+.1f %% %s" % (shown_hidden * 100, verdict(abs(shown_hidden) <= SHOWN_HIDDEN)),
+                    stop="%.1f ms (max %.1f) %s" % (med["stop"] * 1e3, m["max"]["stop"] * 1e3,
+                                                    verdict(med["stop"] <= STOP_LIMIT)),
+                    disk="%s / %s" % (mb_s(m["bytes"], med["read"]), mb_s(m["out_bytes"], med["write"])),
+                    peaks="%.1f / %.1f MiB (<= %.0f)" % (peaks[0] / MiB, peaks[1] / MiB, mem_limit / MiB),
+                    memory=verdict(mem_ok)))
     if program.peer:
         label = program.peer[0]
         if label == "sox":
             factor = med["job"] / med["peer"]
-            rows.append([program.name + " wall time", "%.2f s" % med["job"], "SoX directly %.2f s" % med["peer"],
-                         "%.3f" % factor, "<= %.2f x SoX" % program.goal[1],
-                         verdict(factor <= program.goal[1]), "", "", ""])
+            rows.append(row(program.name + " wall time", "%.2f s" % med["job"], "SoX directly %.2f s" % med["peer"],
+                            "%.3f" % factor, "<= %.2f x SoX" % program.goal[1], verdict(factor <= program.goal[1])))
         else:
             ratio = med["peer"] / med["job"]
-            rows.append([program.name + " job", mb_s(m["bytes"], med["job"]),
-                         "basenc " + mb_s(m["bytes"], med["peer"]), "%.2f" % ratio,
-                         ">= %.2f x basenc" % program.goal[1], verdict(ratio >= program.goal[1]),
-                         "%.2f" % (med["peer"] / med["hidden"]), "", ""])
-    if program.blocks:
-        blocks = -(-m["bytes"] // program.blocks)
-        rows.append(["  status+events per block", "%.1f us x %d blocks" % (med["steps"] * 1e6, blocks),
-                     "= %.2f s; job %.2f s" % (med["steps"] * blocks, med["job"]), "", "", "", "", "", ""])
+            rows.append(row(program.name + " job", mb_s(m["bytes"], med["job"]),
+                            "basenc " + mb_s(m["bytes"], med["peer"]), "%.2f" % ratio,
+                            ">= %.1f x basenc" % program.goal[1], verdict(ratio >= program.goal[1]),
+                            "%.2f" % (med["peer"] / med["hidden"])))
     return rows
 
 
@@ -420,33 +551,37 @@ def kernel_table_rows(rates, fir_built):
     for label, ours, peer_label, peer, goal in KERNEL_ROWS:
         if ours.startswith("ours_fir") and not fir_built:
             if goal:
-                rows.append(["kernel " + label, "not built", peer_label + " " + fmt_rate(rates[peer]), "",
-                             ">= %.0f x %s" % (goal, peer_label), "n/a", "", "", ""])
+                rows.append(row("kernel " + label, "not built", peer_label + " " + fmt_rate(rates[peer]), "",
+                                ">= %.0f x %s" % (goal, peer_label), "n/a"))
             continue
         if ours not in rates:
             continue
         if peer:
             ratio = rates[ours] / rates[peer]
-            rows.append(["kernel " + label, fmt_rate(rates[ours]), peer_label + " " + fmt_rate(rates[peer]),
-                         "%.2f" % ratio, ">= %.0f x %s" % (goal, peer_label) if goal else "",
-                         verdict(ratio >= goal) if goal else "", "", "", ""])
+            rows.append(row("kernel " + label, fmt_rate(rates[ours]), peer_label + " " + fmt_rate(rates[peer]),
+                            "%.2f" % ratio, ">= %.0f x %s" % (goal, peer_label) if goal else "",
+                            verdict(ratio >= goal) if goal else ""))
         else:
-            rows.append(["kernel " + label, fmt_rate(rates[ours]), "", "", "", "", "", "", ""])
+            rows.append(row("kernel " + label, fmt_rate(rates[ours])))
     return rows
 
 
 def print_table(rows):
-    head = ["what", "speed", "reference", "ratio", "goal", "result", "ratio, window hidden",
-            "peak RSS 1x / 4x (limit)", "memory"]
-    widths = [max(len(str(r[i])) for r in [head] + rows) for i in range(len(head))]
+    head = [heading for _, heading in COLUMNS]
+    cells = [[r.get(key, "") for key, _ in COLUMNS] for r in rows]
+    widths = [max(len(str(r[i])) for r in [head] + cells) for i in range(len(head))]
     line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
     print(line(head))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for r in rows:
+    for r in cells:
         print(line(r))
 
 
 # ---------------------------------------------------------------- main
+
+def end_on_signal(number, frame):
+    sys.exit("bench: ended by signal %d" % number)  # the X server and the inputs go on the way out
+
 
 def main():
     args = parse_args()
@@ -457,19 +592,22 @@ def main():
     all_programs = programs(os.path.join(bench_bin, "sox", "sox"))
     selected = [p for p in all_programs if wanted is None or p.name in wanted]
     rows, notes = [], []
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, end_on_signal)
 
     print("bench: generating %d MiB inputs in %s" % (args.size, folder), file=sys.stderr)
     data.make()
     try:
-        for program in selected:
-            if not os.path.exists(os.path.join(bench_bin, "jobrun_" + program.name)):
-                rows.append([program.name + " job", "not built", "", "", "", "n/a", "", "", ""])
-                notes.append("%s is not in this tree yet" % program.name)
-                continue
-            print("bench: %s" % program.name, file=sys.stderr)
-            m = measure(program, data, bench_bin, args.rounds)
-            peaks = sparse_peaks(program, data, bench_bin)
-            rows += job_rows(program, m, peaks)
+        if selected:
+            with XServer() as xserver:
+                print("bench: X display %s (Xvfb)" % xserver.display, file=sys.stderr)
+                for program in selected:
+                    if not os.path.exists(os.path.join(bench_bin, "jobrun_" + program.name)):
+                        rows.append(row(program.name + " job", "not built", "", "", "", "n/a"))
+                        notes.append("%s is not in this tree yet" % program.name)
+                        continue
+                    print("bench: %s" % program.name, file=sys.stderr)
+                    rows += job_rows(program, measure(program, data, bench_bin, args.rounds, xserver))
         if wanted is None or "kernels" in wanted:
             print("bench: kernels", file=sys.stderr)
             rates = kernel_rates(bench_bin)
@@ -479,14 +617,23 @@ def main():
             data.remove()
     print()
     print_table(rows)
+    stop_sizes = stop_input_sizes(data)
     print()
     print("Inputs: %d MiB random IQ (qxCombine: two of them, against cat of both), %d MiB random bytes "
           "for qxBitExpand, their %d MiB bit text for qxBitCompact; medians of %d alternating rounds. "
-          "'Ratio, window hidden': the same job with its window never shown, so that the status of "
-          "each block is set but not painted (against basenc in the basenc rows). Memory: peak "
-          "resident size on sparse inputs of that size and four times it, held to the job's block "
-          "buffers + 64 MiB and to within 2 MiB of each other." % (
-              args.size, args.size // 8, args.size, args.rounds))
+          "Each job runs in its window on an X display (Xvfb), shown and painted before Start is "
+          "pressed, until its end message. 'Ratio, window hidden': the same job with its window never "
+          "shown, so that nothing is painted (against basenc in the basenc rows); 'shown vs hidden': "
+          "the shown window's time against the hidden one's. Stop: Start pressed again %d ms after the "
+          "double-click interval, on sparse inputs of %d MiB (qxBitExpand: %d MiB), until the end "
+          "message (median and slowest). "
+          "Reading / writing alone: cat of the input to /dev/null, and dd of as many zero bytes as "
+          "the job wrote (qxLevel reads its input twice). Memory: peak resident size (window shown, "
+          "without Qt's GL integration) on sparse inputs of the input's size and %d times it, held "
+          "to the job's buffers + %d MiB and to within %d MiB of each other." % (
+              args.size, args.size // 8, args.size, args.rounds, STOP_AFTER_MS,
+              stop_sizes["iq"] // MiB, stop_sizes["bytes"] // MiB, max(SPARSE_FACTORS),
+              MEMORY_SLACK // MiB, MEMORY_SPREAD // MiB))
     for n in notes:
         print("Note: " + n)
 
