@@ -8,6 +8,7 @@
 #include "engine/fir.h"
 
 #include "engine/aligned.h"
+#include "engine/tasks.h"
 #include "engine/variants.h"
 
 #include <fftw3.h>
@@ -21,7 +22,6 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -189,10 +189,12 @@ const Variant<FirDirectFn> &directVariant(const std::string &name)
 // ---------------------------------------------------------------- methods
 
 // A thread's work area: the window (context, then the chunk's input, then
-// zeros) and, for fast convolution, the chunk's spectrum.
+// zeros), for fast convolution the chunk's spectrum, and room for a chunk's
+// outputs on their way to IQ samples.
 struct Workspace {
     AlignedBuffer<cf32> window;
     AlignedBuffer<cf32> spectrum;
+    AlignedBuffer<cf32> outputs;
 };
 
 void fillZero(cf32 *p, std::ptrdiff_t n)
@@ -252,7 +254,7 @@ public:
 
     Workspace makeWorkspace() const override
     {
-        return {zeroedBuffer(n_ - 1 + chunk_ + kWindowPad), {}};
+        return {zeroedBuffer(n_ - 1 + chunk_ + kWindowPad), {}, AlignedBuffer<cf32>(std::size_t(chunk_))};
     }
 
     void filterChunk(Workspace &ws, int first, int end, cf32 *out) const override
@@ -360,7 +362,8 @@ public:
 
     Workspace makeWorkspace() const override
     {
-        return {zeroedBuffer(segment_.size), zeroedBuffer(segment_.size)};
+        return {zeroedBuffer(segment_.size), zeroedBuffer(segment_.size),
+                AlignedBuffer<cf32>(std::size_t(segment_.step))};
     }
 
     void filterChunk(Workspace &ws, int first, int end, cf32 *out) const override
@@ -434,6 +437,33 @@ int resolveThreads(int wanted)
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The samples a call filters in place: complex floats, or IQ samples as read
+// from a file, converted exactly to floats as they are read and truncated
+// back (truncateToInt16) as the outputs are written.
+struct FloatStream {
+    cf32 *x;
+
+    void load(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n) const { copySamples(dst, x + from, n); }
+    // Where the outputs from position `at` on are computed; then store()d.
+    cf32 *outputsAt(std::ptrdiff_t at, Workspace &) const { return x + at; }
+    void store(std::ptrdiff_t, const cf32 *, std::ptrdiff_t) const {}
+};
+
+struct IqStream {
+    unsigned char *bytes;
+
+    void load(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n) const
+    {
+        if (n > 0)
+            int16ToFloat(bytes + kSampleBytes * from, reinterpret_cast<float *>(dst), 2 * n);
+    }
+    cf32 *outputsAt(std::ptrdiff_t, Workspace &ws) const { return ws.outputs.data(); }
+    void store(std::ptrdiff_t at, const cf32 *outputs, std::ptrdiff_t n) const
+    {
+        truncateToInt16(outputs, n, bytes + kSampleBytes * at);
+    }
+};
+
 // A range of a call's outputs [begin, end), filtered by one thread. Its first
 // chunk starts `skip` positions before `begin` (outputs emitted by an earlier
 // call); the inputs that chunk needs before `begin` are saved at `savedAt`.
@@ -458,20 +488,26 @@ struct FirFilter::Impl {
           method(makeMethod(tapsAsFloat(taps), options.method, kernel.function)),
           geometry(method->geometry()), threads(resolveThreads(options.threads)),
           historyLength(geometry.context + (geometry.aligned ? geometry.chunk - 1 : 0)),
-          history(zeroedBuffer(historyLength))
+          history(zeroedBuffer(historyLength)), helperThreads(threads - 1)
     {
         ensureWorkspaces(1);
     }
 
-    void filter(cf32 *x, std::ptrdiff_t count);
+    template <class Stream>
+    void filter(const Stream &x, std::ptrdiff_t count);
     std::vector<Range> planRanges(std::ptrdiff_t count) const;
     int skipAt(std::ptrdiff_t i) const;
-    void saveContexts(const std::vector<Range> &ranges, const cf32 *x);
-    void copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n, const cf32 *x) const;
-    void updateHistory(const cf32 *x, std::ptrdiff_t count);
+    template <class Stream>
+    void saveContexts(const std::vector<Range> &ranges, const Stream &x);
+    template <class Stream>
+    void copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n, const Stream &x) const;
+    template <class Stream>
+    void updateHistory(const Stream &x, std::ptrdiff_t count);
     void ensureWorkspaces(std::size_t n);
-    void runRanges(cf32 *x, const std::vector<Range> &ranges);
-    void runRange(Workspace &ws, cf32 *x, const Range &r) const;
+    template <class Stream>
+    void runRanges(const Stream &x, const std::vector<Range> &ranges);
+    template <class Stream>
+    void runRange(Workspace &ws, const Stream &x, const Range &r) const;
 
     int tapCount;
     const Variant<FirDirectFn> &kernel;
@@ -486,9 +522,11 @@ struct FirFilter::Impl {
     std::int64_t position = 0; // stream position of the next call's first sample
     AlignedBuffer<cf32> saved; // the ranges' saved inputs, see Range
     std::vector<Workspace> workspaces; // one per thread
+    TaskThreads helperThreads; // threads - 1, fewer when the system makes no more
 };
 
-void FirFilter::Impl::filter(cf32 *x, std::ptrdiff_t count)
+template <class Stream>
+void FirFilter::Impl::filter(const Stream &x, std::ptrdiff_t count)
 {
     if (count <= 0)
         return;
@@ -532,7 +570,8 @@ int FirFilter::Impl::skipAt(std::ptrdiff_t i) const
 
 // Saves, for each range, the inputs before `begin` that its first chunk
 // needs, before any output of the call overwrites them.
-void FirFilter::Impl::saveContexts(const std::vector<Range> &ranges, const cf32 *x)
+template <class Stream>
+void FirFilter::Impl::saveContexts(const std::vector<Range> &ranges, const Stream &x)
 {
     const Range &last = ranges.back();
     const std::size_t total = std::size_t(last.savedAt + geometry.context + last.skip);
@@ -544,8 +583,8 @@ void FirFilter::Impl::saveContexts(const std::vector<Range> &ranges, const cf32 
 
 // Copies n stream samples from call position `from` on; negative positions
 // are inputs of earlier calls, kept in the history.
-void FirFilter::Impl::copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n,
-                                 const cf32 *x) const
+template <class Stream>
+void FirFilter::Impl::copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n, const Stream &x) const
 {
     if (from < 0) {
         const std::ptrdiff_t old = std::min(n, -from);
@@ -554,19 +593,20 @@ void FirFilter::Impl::copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t 
         from += old;
         n -= old;
     }
-    copySamples(dst, x + from, n);
+    x.load(dst, from, n);
 }
 
-void FirFilter::Impl::updateHistory(const cf32 *x, std::ptrdiff_t count)
+template <class Stream>
+void FirFilter::Impl::updateHistory(const Stream &x, std::ptrdiff_t count)
 {
     if (count >= historyLength) {
-        copySamples(history.data(), x + count - historyLength, historyLength);
+        x.load(history.data(), count - historyLength, historyLength);
         return;
     }
     const std::ptrdiff_t kept = historyLength - count;
     std::memmove(static_cast<void *>(history.data()), history.data() + count,
                  sizeof(cf32) * std::size_t(kept));
-    copySamples(history.data() + kept, x, count);
+    x.load(history.data() + kept, 0, count);
 }
 
 void FirFilter::Impl::ensureWorkspaces(std::size_t n)
@@ -575,34 +615,32 @@ void FirFilter::Impl::ensureWorkspaces(std::size_t n)
         workspaces.push_back(method->makeWorkspace());
 }
 
-// The calling thread and up to threads - 1 workers take ranges in turn until
-// none is left; if a worker cannot be started, the others take its share.
-// Ranges write disjoint outputs and read only their own inputs and saved
-// contexts, so which thread runs a range does not change its result.
-void FirFilter::Impl::runRanges(cf32 *x, const std::vector<Range> &ranges)
+// The calling thread and up to threads - 1 helpers take ranges in turn until
+// none is left. Ranges write disjoint outputs and read only their own inputs
+// and saved contexts, so which thread runs a range does not change its result.
+template <class Stream>
+void FirFilter::Impl::runRanges(const Stream &x, const std::vector<Range> &ranges)
 {
-    const std::size_t helpers = std::min(ranges.size(), std::size_t(threads)) - 1;
+    const std::size_t helpers = std::min(ranges.size(), std::size_t(helperThreads.count()) + 1) - 1;
     ensureWorkspaces(helpers + 1);
     std::atomic<std::size_t> next{0};
-    auto work = [this, x, &ranges, &next](Workspace &ws) {
+    auto work = [this, &x, &ranges, &next](Workspace &ws) {
         for (std::size_t r = next++; r < ranges.size(); r = next++)
             runRange(ws, x, ranges[r]);
     };
-    std::vector<std::thread> workers;
-    try {
-        for (std::size_t w = 1; w <= helpers; ++w)
-            workers.emplace_back(work, std::ref(workspaces[w]));
-    } catch (const std::system_error &) {
-    }
+    std::vector<std::future<void>> done;
+    for (std::size_t w = 1; w <= helpers; ++w)
+        done.push_back(helperThreads.run([&work, &ws = workspaces[w]] { work(ws); }));
     work(workspaces[0]);
-    for (std::thread &t : workers)
-        t.join();
+    for (std::future<void> &helper : done)
+        helper.get();
 }
 
 // Filters the range chunk by chunk: the window gets the saved context, then
 // each chunk's input is copied in before its outputs overwrite it, and the
 // last `context` inputs of a chunk become the next chunk's context.
-void FirFilter::Impl::runRange(Workspace &ws, cf32 *x, const Range &r) const
+template <class Stream>
+void FirFilter::Impl::runRange(Workspace &ws, const Stream &x, const Range &r) const
 {
     const int context = geometry.context;
     const int chunk = geometry.chunk;
@@ -612,9 +650,10 @@ void FirFilter::Impl::runRange(Workspace &ws, cf32 *x, const Range &r) const
     int first = r.skip;
     for (;;) {
         const int end = int(std::min<std::ptrdiff_t>(chunk, r.end - start));
-        copySamples(window + context + first, x + start + first, end - first);
+        x.load(window + context + first, start + first, end - first);
         fillZero(window + context + end, chunk - end);
-        method->filterChunk(ws, first, end, x + start + first);
+        method->filterChunk(ws, first, end, x.outputsAt(start + first, ws));
+        x.store(start + first, ws.outputs.data(), end - first);
         start += chunk;
         if (start >= r.end)
             return;
@@ -634,7 +673,12 @@ FirFilter::~FirFilter() = default;
 
 void FirFilter::filterInPlace(cf32 *x, std::ptrdiff_t count)
 {
-    d->filter(x, count);
+    d->filter(FloatStream{x}, count);
+}
+
+void FirFilter::filterIq(void *bytes, std::ptrdiff_t samples)
+{
+    d->filter(IqStream{static_cast<unsigned char *>(bytes)}, samples);
 }
 
 int FirFilter::tapCount() const

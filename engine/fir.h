@@ -48,6 +48,10 @@ public:
 
     // Replaces x[0..count) by the filter's outputs. count <= 0 does nothing.
     void filterInPlace(cf32 *x, std::ptrdiff_t count);
+    // The same on `samples` IQ samples as read from a file, in place: for
+    // each exactly int16ToFloat, the filter and truncateToInt16 in turn,
+    // chunk by chunk, without a float copy of the whole block.
+    void filterIq(void *bytes, std::ptrdiff_t samples);
 
     int tapCount() const;
     FirMethod method() const;  // Direct or FastConvolution, as chosen

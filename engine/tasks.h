@@ -1,6 +1,6 @@
-// A few worker threads for work that a job's loop hands off and collects
-// later (the loop itself stays on the GUI thread). Tasks run in the order
-// they were queued; what they compute never depends on which thread runs them.
+// A few worker threads for work that a job hands off and collects later, or
+// splits among them and itself. Tasks start in the order they were queued;
+// what they compute never depends on which thread runs them.
 #pragma once
 
 #include <condition_variable>
@@ -16,7 +16,8 @@ namespace engine {
 class TaskThreads
 {
 public:
-    // count may be 0: run() then does the task at once on the calling thread.
+    // Up to `count` threads, fewer when the system makes no more; count may
+    // be 0: run() then does the task at once on the calling thread.
     explicit TaskThreads(int count);
     // Waits for the queued tasks to finish, then ends the threads.
     ~TaskThreads();
@@ -25,6 +26,14 @@ public:
 
     // Queues a task; the future is ready once it has run.
     std::future<void> run(std::function<void()> task);
+
+    // The threads there are.
+    int count() const { return int(threads_.size()); }
+
+    // work(first, n) for consecutive parts of [0, total) that together cover
+    // it, one part per thread and one on the calling thread; returns when all
+    // are done.
+    void forEachPart(std::ptrdiff_t total, const std::function<void(std::ptrdiff_t, std::ptrdiff_t)> &work);
 
 private:
     void work();

@@ -22,11 +22,20 @@ enum CpuFeature : unsigned {
     kAvx2 = 1u << 0,
     kFma = 1u << 1,
     kAvx512f = 1u << 2,
+    kAvx = 1u << 3,
 };
 
 // The CpuFeature bits of this processor (with the system's support for the
 // wider registers), asked once.
 unsigned cpuFeatures();
+
+// A thread starts with the vector registers of the thread that made it. When
+// their upper halves are in use there (Qt's drawing code leaves them so on
+// the window's thread), every SSE instruction of the new thread, the plain
+// kernels' among them, waits on them: such a thread computes at about half
+// speed. Called first in every thread that runs kernels: marks the upper
+// halves unused where the processor has them.
+void clearUpperVectorState();
 
 template <class Fn>
 struct Variant {

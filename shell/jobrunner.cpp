@@ -1,5 +1,6 @@
 #include "jobrunner.h"
 
+#include "engine/variants.h"
 #include "statusprogress.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,9 @@ void JobRunner::drain()
     if (draining_ || !pipeline_)
         return; // a status's handler opened an event loop: the drain in progress goes on after it
     draining_ = true;
+    // The window's drawing may have left the vector registers in a state
+    // that slows the code below (engine/variants.h).
+    engine::clearUpperVectorState();
     JobRecord record;
     while (outcome_ == Outcome::None && !stopRequested_ && pipeline_->takeRecord(record)) {
         switch (record.kind) {

@@ -1,5 +1,7 @@
 #include "pipeline.h"
 
+#include "engine/variants.h"
+
 #include <algorithm>
 
 JobState JobRecord::stateAt(const JobState &before, int i) const
@@ -66,6 +68,7 @@ Pipeline::~Pipeline()
 
 void Pipeline::readLoop()
 {
+    engine::clearUpperVectorState();
     JobBlock *block = nullptr;
     while (free_.pop(block, stopped_)) {
         block->record = JobRecord();
@@ -93,6 +96,7 @@ void Pipeline::readLoop()
 
 void Pipeline::workLoop()
 {
+    engine::clearUpperVectorState();
     JobBlock *block = nullptr;
     while (toWork_.pop(block, stopped_)) {
         if (block && block->record.kind == JobRecord::Block)
@@ -107,6 +111,7 @@ void Pipeline::workLoop()
 
 void Pipeline::writeLoop()
 {
+    engine::clearUpperVectorState();
     JobBlock *block = nullptr;
     while (toWrite_.pop(block, stopped_)) {
         if (!block) {

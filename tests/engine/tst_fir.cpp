@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -300,6 +301,58 @@ private slots:
         const std::vector<cf32> whole = filtered(taps, options, x);
         const std::vector<cf32> split = filtered(taps, options, x, calls);
         QVERIFY(exact ? sameBits(split, whole) : near(split, whole, tolerance(taps)));
+    }
+
+    void iqSamples_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        QTest::addColumn<FirMethod>("method");
+        QTest::addColumn<QVector<int>>("calls");
+        QTest::addColumn<int>("length");
+        const QVector<int> odd{1, 3, 5, 7, 11, 13, 2049, 1, 4093};
+        const QVector<int> blocks{int(kJobBlock)};
+        const int twoBlocks = int(kJobBlock + 70001);
+        QTest::newRow("1 tap, direct, odd calls") << 1 << FirMethod::Direct << odd << 60000;
+        QTest::newRow("64 taps, direct, odd calls") << 64 << FirMethod::Direct << odd << 60000;
+        QTest::newRow("64 taps, direct, job blocks") << 64 << FirMethod::Direct << blocks << twoBlocks;
+        QTest::newRow("1024 taps, fast, job blocks") << 1024 << FirMethod::FastConvolution << blocks << twoBlocks;
+        QTest::newRow("1024 taps, fast, odd calls") << 1024 << FirMethod::FastConvolution << odd << 60000;
+        QTest::newRow("4097 taps, fast, calls shorter than the delay line")
+            << 4097 << FirMethod::FastConvolution << QVector<int>{5, 1000, 17} << 30000;
+    }
+
+    // Filtering IQ samples in place gives, byte for byte, what converting
+    // them to floats, filtering those and truncating them back gives.
+    void iqSamples()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(FirMethod, method);
+        QFETCH(QVector<int>, calls);
+        QFETCH(int, length);
+        const std::vector<double> taps = randomTaps(tapCount, 7);
+        std::vector<std::int16_t> values(2 * std::size_t(length));
+        std::mt19937 rng(17);
+        std::uniform_int_distribution<int> value(-32768, 32767);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = std::int16_t(i % 97 == 0 ? (i % 2 ? 32767 : -32768) : value(rng));
+        const std::ptrdiff_t samples = std::ptrdiff_t(values.size() / 2);
+
+        FirFilter viaFloats(taps, {method, {}, 0});
+        FirFilter direct(taps, {method, {}, 0});
+        std::vector<std::int16_t> expected = values;
+        std::vector<std::int16_t> got = values;
+        std::vector<cf32> block;
+        std::ptrdiff_t done = 0;
+        for (int c = 0; done < samples; c = (c + 1) % calls.size()) {
+            const std::ptrdiff_t n = std::min<std::ptrdiff_t>(calls[c], samples - done);
+            block.resize(std::size_t(n));
+            engine::int16ToFloat(expected.data() + 2 * done, reinterpret_cast<float *>(block.data()), 2 * n);
+            viaFloats.filterInPlace(block.data(), n);
+            engine::truncateToInt16(block.data(), n, expected.data() + 2 * done);
+            direct.filterIq(got.data() + 2 * done, n);
+            done += n;
+        }
+        QVERIFY(got == expected);
     }
 
     void threadCounts_data()
