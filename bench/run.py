@@ -112,8 +112,8 @@ def sox_command(sox):
 def programs(sox):
     basenc_expand = lambda src, dst: ["basenc", "--base2lsbf", "-w0", src]
     basenc_compact = lambda src, dst: ["basenc", "-d", "--base2lsbf", src]
-    # FIR: 10 MiB blocks, and one block's samples as complex floats (8 bytes for 4)
-    fir_buffers = JOB_BLOCKS * COPY_BLOCK + 2 * COPY_BLOCK
+    # FIR: 10 MiB blocks, filtered in place (each thread's window is small)
+    fir_buffers = JOB_BLOCKS * COPY_BLOCK
     expand_block, compact_block = 128 * 1024, 8 * MiB  # bytes read per block; 8 times more or less made
     return [
         Program("qxMirror", "iq", seek0(), JOB_BLOCKS * DEFAULT_BLOCK, ("cat", 1.0)),
