@@ -11,7 +11,7 @@ seconds="${1:-25}"
 shift || true
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
 build="$root/build-fuzz"
-CC=clang CXX=clang++ "$root/scripts/build.sh" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON \
+CC=clang CXX=clang++ "$root/scripts/build.sh" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON -DQX_WERROR=ON \
   -DBUILD_TESTING=OFF fuzzers
 
 targets=("$@")

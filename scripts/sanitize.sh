@@ -4,7 +4,7 @@
 # platform plugins and font libraries are listed in tests/lsan.supp.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON
+"$root/scripts/build.sh" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON -DQX_WERROR=ON
 cd "$root/build-asan"
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
