@@ -74,6 +74,12 @@ def shell_constant(name):
 
 DEFAULT_BLOCK = shell_constant("kDefaultBlockSize")  # "Params/BlockSize" when not set
 COPY_BLOCK = shell_constant("kLargeBlockSize")       # the FIR programs' block and the byte copies' buffer
+LEAST_READ = shell_constant("kLeastReadSize")        # a job reads several small blocks at a time
+
+
+def read_size(block):
+    """Bytes a block job reads at a time for blocks of `block` bytes."""
+    return block * max(1, LEAST_READ // block)
 
 
 class Program:
@@ -113,17 +119,17 @@ def programs(sox):
     basenc_expand = lambda src, dst: ["basenc", "--base2lsbf", "-w0", src]
     basenc_compact = lambda src, dst: ["basenc", "-d", "--base2lsbf", src]
     # FIR: 10 MiB blocks, filtered in place (each thread's window is small)
-    fir_buffers = JOB_BLOCKS * COPY_BLOCK
+    fir_buffers = JOB_BLOCKS * read_size(COPY_BLOCK)
     expand_block, compact_block = 128 * 1024, 8 * MiB  # bytes read per block; 8 times more or less made
     return [
-        Program("qxMirror", "iq", seek0(), JOB_BLOCKS * DEFAULT_BLOCK, ("cat", 1.0)),
+        Program("qxMirror", "iq", seek0(), JOB_BLOCKS * read_size(DEFAULT_BLOCK), ("cat", 1.0)),
         Program("qxFreqShift", "iq", seek0({"lineEditSamplerate": "1000000", "lineEditFreq": "123456"}),
-                JOB_BLOCKS * DEFAULT_BLOCK + OSCILLATOR_AHEAD, ("cat", 0.9)),
-        Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), JOB_BLOCKS * DEFAULT_BLOCK,
+                JOB_BLOCKS * read_size(DEFAULT_BLOCK) + OSCILLATOR_AHEAD, ("cat", 0.9)),
+        Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), JOB_BLOCKS * read_size(DEFAULT_BLOCK),
                 ("cat", 0.7)),
         Program("qxCombine", "iq", lambda ins: {"lineEditFileName1": ins[0], "lineEditFileName2": ins[1]},
-                JOB_BLOCKS * 3 * DEFAULT_BLOCK, ("cat", 1.0), inputs=2),  # two input blocks and the sum
-        Program("qxDeinterleave", "iq", seek0(), JOB_BLOCKS * 2 * DEFAULT_BLOCK, ("cat", 1.0)),  # I and Q halves
+                JOB_BLOCKS * 3 * read_size(DEFAULT_BLOCK), ("cat", 1.0), inputs=2),  # two input blocks and the sum
+        Program("qxDeinterleave", "iq", seek0(), JOB_BLOCKS * 2 * read_size(DEFAULT_BLOCK), ("cat", 1.0)),  # I and Q halves
         Program("qxLowpass", "iq", lambda ins: {"lineEditFileName": ins[0], "lineEditSamplerateIn": "1000000",
                                                 "lineEditBandwidthOut": "100000", "lineEditTaps": "64"},
                 fir_buffers, ("cat", 0.8)),
@@ -143,7 +149,7 @@ def programs(sox):
         Program("qxBitCompact", "text", lambda ins: {"fileNameLineEdit": ins[0]},
                 JOB_BLOCKS * (compact_block + compact_block // 8), ("basenc", 4.0),
                 peer=("basenc", basenc_compact)),
-        Program("qxBitOrder", "iq", lambda ins: {"fileNameLineEdit": ins[0]}, JOB_BLOCKS * 1000 * 1024,
+        Program("qxBitOrder", "iq", lambda ins: {"fileNameLineEdit": ins[0]}, JOB_BLOCKS * read_size(1000 * 1024),
                 ("cat", 1.0)),
     ]
 

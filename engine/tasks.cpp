@@ -2,7 +2,6 @@
 
 #include "engine/variants.h"
 
-#include <algorithm>
 #include <system_error>
 
 namespace engine {
@@ -42,21 +41,6 @@ std::future<void> TaskThreads::run(std::function<void()> task)
     }
     wake_.notify_one();
     return done;
-}
-
-void TaskThreads::forEachPart(std::ptrdiff_t total,
-                              const std::function<void(std::ptrdiff_t, std::ptrdiff_t)> &work)
-{
-    const std::ptrdiff_t parts = std::min<std::ptrdiff_t>(count() + 1, std::max<std::ptrdiff_t>(total, 1));
-    std::vector<std::future<void>> done;
-    for (std::ptrdiff_t p = 1; p < parts; ++p) {
-        const std::ptrdiff_t first = total * p / parts;
-        const std::ptrdiff_t n = total * (p + 1) / parts - first;
-        done.push_back(run([&work, first, n] { work(first, n); }));
-    }
-    work(0, total / parts);
-    for (std::future<void> &part : done)
-        part.get();
 }
 
 void TaskThreads::work()

@@ -1,6 +1,6 @@
-// A few worker threads for work that a job hands off and collects later, or
-// splits among them and itself. Tasks start in the order they were queued;
-// what they compute never depends on which thread runs them.
+// A few worker threads for work that is handed off and collected later.
+// Tasks start in the order they were queued; what they compute never depends
+// on which thread runs them.
 #pragma once
 
 #include <condition_variable>
@@ -29,11 +29,6 @@ public:
 
     // The threads there are.
     int count() const { return int(threads_.size()); }
-
-    // work(first, n) for consecutive parts of [0, total) that together cover
-    // it, one part per thread and one on the calling thread; returns when all
-    // are done.
-    void forEachPart(std::ptrdiff_t total, const std::function<void(std::ptrdiff_t, std::ptrdiff_t)> &work);
 
 private:
     void work();

@@ -21,6 +21,7 @@ public:
     BitTextJob(JobInput &input, JobOutput &output, bool expand)
         : input_(input), output_(output), expand_(expand), block_(expand ? kExpandBlock : kCompactBlock)
     {
+        output_.reserve(expand ? input_.size() * engine::kBitsPerByte : input_.size() / engine::kBitsPerByte);
     }
 
     void allocate(JobBlock &block) override

@@ -1,5 +1,7 @@
 #include "blockjobs.h"
 
+#include <algorithm>
+
 PipelineJob::Read readBlock(JobInput &input, JobBlock &block, char *buffer, qint64 blockSize)
 {
     if (input.atEnd())
@@ -21,24 +23,43 @@ bool writeBlock(JobOutput &output, int index, JobBlock &block, const char *data,
     return written;
 }
 
-InPlaceJob::InPlaceJob(JobInput &input, JobOutput &output, qint64 blockSize, Kernel kernel)
-    : input_(input), output_(output), blockSize_(blockSize), kernel_(std::move(kernel))
+qint64 readSizeFor(qint64 blockSize)
 {
+    return blockSize * std::max<qint64>(1, kLeastReadSize / blockSize);
+}
+
+void statusPerBlock(JobBlock &block, qint64 blockSize, const JobState &perBlock)
+{
+    if (block.size <= blockSize)
+        return;
+    block.record.statuses = int((block.size + blockSize - 1) / blockSize);
+    block.record.step = perBlock;
+}
+
+InPlaceJob::InPlaceJob(JobInput &input, JobOutput &output, qint64 blockSize, Kernel kernel)
+    : input_(input), output_(output), blockSize_(blockSize), readSize_(readSizeFor(blockSize)),
+      kernel_(std::move(kernel))
+{
+    output_.reserve(input_.size() - input_.pos());
 }
 
 void InPlaceJob::allocate(JobBlock &block)
 {
-    block.buffers[0].resize(std::size_t(blockSize_));
+    block.buffers[0].resize(std::size_t(readSize_));
 }
 
 PipelineJob::Read InPlaceJob::read(JobBlock &block)
 {
-    return readBlock(input_, block, block.buffers[0].data(), blockSize_);
+    const Read read = readBlock(input_, block, block.buffers[0].data(), readSize_);
+    if (read == Read::Block)
+        statusPerBlock(block, blockSize_, {{blockSize_, 0}, 0});
+    return read;
 }
 
 void InPlaceJob::work(JobBlock &block)
 {
-    kernel_(block.buffers[0].data(), block.size);
+    for (qint64 done = 0; done < block.size; done += blockSize_)
+        kernel_(block.buffers[0].data() + done, std::min(blockSize_, block.size - done));
 }
 
 bool InPlaceJob::write(JobBlock &block)

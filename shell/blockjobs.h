@@ -15,9 +15,19 @@ PipelineJob::Read readBlock(JobInput &input, JobBlock &block, char *buffer, qint
 // record when they do not all go out.
 bool writeBlock(JobOutput &output, int index, JobBlock &block, const char *data, qint64 count);
 
+// Small blocks are read, worked on and written several at a time, so that
+// reads and writes are large; each keeps its own status. The bytes a job
+// with blocks of `blockSize` bytes reads at a time: as many whole blocks as
+// make kLeastReadSize, at least one.
+qint64 readSizeFor(qint64 blockSize);
+// Makes a read of several blocks stand for one status per block (the last
+// may be short), each adding perBlock[i] bytes to output i.
+void statusPerBlock(JobBlock &block, qint64 blockSize, const JobState &perBlock);
+
 // One input read block by block from its position, each block reworked in
-// place by the program's kernel and written whole to one output: the
-// programs whose output is their input reworked byte for byte.
+// place by the program's kernel (one call per block, also where several are
+// read at a time) and written whole to one output: the programs whose output
+// is their input reworked byte for byte.
 class InPlaceJob : public BlockJob
 {
 public:
@@ -38,6 +48,7 @@ public:
 private:
     JobInput &input_;
     JobOutput &output_;
-    qint64 blockSize_;
+    qint64 blockSize_;  // bytes per status and per kernel call
+    qint64 readSize_;   // bytes per read: a whole number of blocks
     Kernel kernel_;
 };

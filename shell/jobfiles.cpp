@@ -148,6 +148,19 @@ JobOutput::~JobOutput()
     discard();
 }
 
+void JobOutput::reserve(qint64 bytes)
+{
+    // A device has no room to set aside. A failure (a disk without that
+    // much room) only leaves the room to be found as the bytes are written;
+    // what it had set aside before failing is given back at once.
+    if (!isTemporary() || bytes <= size_)
+        return;
+    if (::fallocate(fd_, 0, 0, off_t(bytes)) == 0)
+        reserved_ = bytes;
+    else
+        (void)::ftruncate(fd_, off_t(size_));
+}
+
 bool JobOutput::write(const char *data, qint64 count)
 {
     // Blocks go out in pieces of 256 KiB. A larger write lets the kernel put
@@ -221,7 +234,8 @@ bool JobOutput::close()
         return true;
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    const bool givenBack = reserved_ <= size_ || ::ftruncate(fd, off_t(size_)) == 0;
+    return ::close(fd) == 0 && givenBack;
 }
 
 bool JobOutput::commit()

@@ -80,6 +80,10 @@ public:
     // Bytes written so far.
     qint64 size() const { return size_; }
 
+    // Sets aside room for `bytes` in all, where the file system can, so that
+    // writing need not find it block by block; what is not written is given
+    // back when the file is closed.
+    void reserve(qint64 bytes);
     // Writes all `count` bytes; false when they cannot all be written.
     bool write(const char *data, qint64 count);
     // Copies up to `count` bytes from the input at its position (and moves
@@ -110,6 +114,7 @@ private:
     QString target_;    // the final name, links followed
     QString temporary_;
     qint64 size_ = 0;
+    qint64 reserved_ = 0;
     bool kernelCopy_ = true;
     bool pending_ = true; // the temporary file exists
 };

@@ -172,13 +172,11 @@ void JobRunner::drain()
 
 void JobRunner::showBlock(const JobRecord &record)
 {
-    if (inputShrank())
-        return;
     const JobState before = shown_;
-    if (record.statuses == 0)
+    if (record.statuses == 0 && !inputShrank())
         shown_ = record.after;
     for (int i = 0; i < record.statuses; ++i) {
-        if (stopRequested_ || outcome_ != Outcome::None)
+        if (stopRequested_ || outcome_ != Outcome::None || inputShrank())
             return;
         shown_ = record.stateAt(before, i);
         ++shownStatuses_;

@@ -8,7 +8,7 @@
 // set last: the outputs hold exactly the blocks shown, whatever the threads
 // had done ahead. The first failure, in the order of the blocks, ends the job
 // with "Failed" and the error box; so does an input that becomes smaller than
-// it was when the job first read it, found before the next block is shown.
+// it was when the job first read it, found before the next status is shown.
 // The outputs go to their names when the job ends, completed or stopped; a
 // failed job leaves none (JobOutput).
 #pragma once

@@ -25,3 +25,6 @@ std::unique_ptr<QSettings> openSettings(const QString &settingsName);
 constexpr int kDefaultBlockSize = 1048576;
 // Bytes per block of the FIR programs and of the byte tools' copies.
 constexpr qint64 kLargeBlockSize = 10485760;
+// Bytes a block job reads at least at a time, where its blocks are smaller
+// (several blocks, each its own status).
+constexpr qint64 kLeastReadSize = 4194304;

@@ -44,6 +44,7 @@ public:
             std::unique_ptr<JobOutput> part = create_(prefix_ + QStringLiteral(".part") + index, block.record.failure);
             if (!part)
                 return Read::Failed;
+            part->reserve(std::min(partSize_, input_.size() - input_.pos()));
             parts_.push_back(std::move(part));
             part_ = parts_.back().get();
         }

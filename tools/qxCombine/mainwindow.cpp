@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,23 +21,26 @@ class SumJob : public BlockJob
 {
 public:
     SumJob(JobInput &input1, JobInput &input2, JobOutput &output, qint64 blockSize)
-        : input1_(input1), input2_(input2), output_(output), block_(blockSize)
+        : input1_(input1), input2_(input2), output_(output), block_(blockSize), readSize_(readSizeFor(blockSize))
     {
+        output_.reserve(std::max(input1_.size(), input2_.size()));
     }
 
     void allocate(JobBlock &block) override
     {
         for (auto &buffer : block.buffers)
-            buffer.resize(std::size_t(block_));
+            buffer.resize(std::size_t(readSize_));
     }
 
     Read read(JobBlock &block) override
     {
         block.pass = pass_;
-        if (pass_ == 1)
-            return readBlock(input2_, block, block.buffers[1].data(), block_);
-        const Read read = readBlock(input1_, block, block.buffers[0].data(), block_);
+        const Read read = readBlock(pass_ == 1 ? input2_ : input1_, block,
+                                    block.buffers[pass_ == 1 ? 1 : 0].data(), readSize_);
         if (read != Read::Block)
+            return read;
+        statusPerBlock(block, block_, {{block_, 0}, 0});
+        if (pass_ == 1)
             return read;
         block.produced = input2_.read(block.buffers[1].data(), block.size);
         if (block.produced >= 0)
@@ -87,6 +91,7 @@ private:
     JobInput &input2_;
     JobOutput &output_;
     qint64 block_;
+    qint64 readSize_;
     int pass_ = 0;
 };
 

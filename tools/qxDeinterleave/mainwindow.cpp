@@ -16,18 +16,28 @@ class SplitJob : public BlockJob
 {
 public:
     SplitJob(JobInput &input, JobOutput &re, JobOutput &im, qint64 blockSize)
-        : input_(input), re_(re), im_(im), block_(blockSize)
+        : input_(input), re_(re), im_(im), block_(blockSize), readSize_(readSizeFor(blockSize))
     {
+        const qint64 half = (input_.size() - input_.pos()) / engine::kSampleBytes * 2;
+        re_.reserve(half);
+        im_.reserve(half);
     }
 
     void allocate(JobBlock &block) override
     {
-        block.buffers[0].resize(std::size_t(block_));
-        block.buffers[1].resize(std::size_t(block_ / 2));
-        block.buffers[2].resize(std::size_t(block_ / 2));
+        block.buffers[0].resize(std::size_t(readSize_));
+        block.buffers[1].resize(std::size_t(readSize_ / 2));
+        block.buffers[2].resize(std::size_t(readSize_ / 2));
     }
 
-    Read read(JobBlock &block) override { return readBlock(input_, block, block.buffers[0].data(), block_); }
+    Read read(JobBlock &block) override
+    {
+        const Read read = readBlock(input_, block, block.buffers[0].data(), readSize_);
+        // A block (a whole number of samples) gives each output half its bytes.
+        if (read == Read::Block)
+            statusPerBlock(block, block_, {{block_ / 2, block_ / 2}, 0});
+        return read;
+    }
 
     void work(JobBlock &block) override
     {
@@ -53,6 +63,7 @@ private:
     JobOutput &re_;
     JobOutput &im_;
     qint64 block_;
+    qint64 readSize_;
 };
 
 } // namespace

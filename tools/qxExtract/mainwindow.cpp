@@ -24,7 +24,11 @@ public:
         input_.seek(qBound<qint64>(0, start, input_.size()));
     }
 
-    void setOutput(JobOutput *output) { output_ = output; }
+    void setOutput(JobOutput *output)
+    {
+        output_ = output;
+        output_->reserve(std::min(left_, input_.size() - input_.pos()));
+    }
 
     void allocate(JobBlock &) override {}
 

@@ -22,12 +22,14 @@ class LevelJob : public BlockJob
 {
 public:
     LevelJob(JobInput &input, JobOutput &output, qint64 seek, qint64 blockSize, std::function<float()> maximum)
-        : input_(input), output_(output), seek_(seek), block_(blockSize), maximum_(std::move(maximum))
+        : input_(input), output_(output), seek_(seek), block_(blockSize), readSize_(readSizeFor(blockSize)),
+          maximum_(std::move(maximum))
     {
         input_.seek(seek);
+        output_.reserve(input_.size());
     }
 
-    void allocate(JobBlock &block) override { block.buffers[0].resize(std::size_t(block_)); }
+    void allocate(JobBlock &block) override { block.buffers[0].resize(std::size_t(readSize_)); }
 
     Read read(JobBlock &block) override
     {
@@ -42,7 +44,10 @@ public:
             }
             return block.size > 0 ? Read::Block : Read::PassEnd;
         }
-        return readBlock(input_, block, bytes, block_);
+        const Read read = readBlock(input_, block, bytes, readSize_);
+        if (read == Read::Block)
+            statusPerBlock(block, block_, {{pass_ == 0 ? 0 : block_, 0}, 0});
+        return read;
     }
 
     void work(JobBlock &block) override
@@ -81,6 +86,7 @@ private:
     JobOutput &output_;
     qint64 seek_;
     qint64 block_;
+    qint64 readSize_;
     std::function<float()> maximum_;
     int pass_ = 0;
     int peak_ = 0;
