@@ -1,29 +1,16 @@
 // The engine's worker threads: every queued task runs, also when the system
 // makes fewer threads than asked for, or none.
+#include "addressspace.h"
 #include "engine/tasks.h"
 
 #include <QtTest>
-
-#include <QFile>
 
 #include <atomic>
 #include <future>
 #include <vector>
 
-#include <sys/resource.h>
 
 namespace {
-
-// The address space this process has now, in bytes.
-qint64 addressSpace()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
 
 // Queues `count` tasks and waits for them; gives how many ran.
 int runAll(engine::TaskThreads &threads, int count)
@@ -67,19 +54,15 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer needs an address space without limit");
 #endif
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
-        rlimit limit = old;
-        limit.rlim_cur = rlim_t(addressSpace() + (qint64(40) << 20)); // room for a few 8 MiB stacks
-        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
         int made = 0;
         int ran = 0;
         {
+            const AddressSpaceLimit limit(qint64(40) << 20); // room for a few 8 MiB stacks
+            QVERIFY(limit.isSet());
             engine::TaskThreads pool(64);
             made = pool.count();
             ran = runAll(pool, 200);
         }
-        setrlimit(RLIMIT_AS, &old);
         QVERIFY2(made < 64, qPrintable(QString::number(made)));
         QCOMPARE(ran, 200);
     }

@@ -2,6 +2,7 @@
 // acceptance (dialog, drops, command line, typing), the header presets, the
 // About box, the common checks, and failures that must never end "Completed".
 #include "drops.h"
+#include "addressspace.h"
 #include "faultchecks.h"
 #include "mainwindow.h"
 #include "toolharness.h"
@@ -21,7 +22,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,17 +69,6 @@ private:
     bool finished_ = false;
     std::thread thread_;
 };
-
-// The address space this process has now, in bytes.
-qint64 addressSpace()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
 
 } // namespace
 
@@ -723,13 +712,9 @@ private slots:
             w.lineEditFileName->setText(in);
             w.lineEditSeek->setText("8");
             {
-                rlimit old{};
-                QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
-                rlimit limit = old;
-                limit.rlim_cur = rlim_t(addressSpace() + (qint64(512) << 20));
-                QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+                const AddressSpaceLimit limit(qint64(512) << 20);
+                QVERIFY(limit.isSet());
                 h.pressStart();
-                setrlimit(RLIMIT_AS, &old);
             }
             QCOMPARE(h.errorTexts(), QStringList{QStringLiteral("Not enough memory for blocks of %1 bytes").arg(block)});
             QCOMPARE(h.lastStatus(), QStringLiteral("Failed"));
