@@ -66,7 +66,6 @@ public:
         return written;
     }
 
-    bool grewAtEnd() const override { return !input_.atEnd(); }
     std::vector<const JobInput *> inputs() const override { return {&input_}; }
     std::vector<JobOutput *> outputs() const override { return {&output_}; }
     qint64 progressTotal() const override

@@ -66,8 +66,3 @@ bool InPlaceJob::write(JobBlock &block)
 {
     return writeBlock(output_, 0, block, block.buffers[0].data(), block.size);
 }
-
-bool InPlaceJob::grewAtEnd() const
-{
-    return !input_.atEnd();
-}

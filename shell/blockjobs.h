@@ -41,7 +41,6 @@ public:
     Read read(JobBlock &block) override;
     void work(JobBlock &block) override;
     bool write(JobBlock &block) override;
-    bool grewAtEnd() const override;
     std::vector<const JobInput *> inputs() const override { return {&input_}; }
     std::vector<JobOutput *> outputs() const override { return {&output_}; }
 

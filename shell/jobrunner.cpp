@@ -23,6 +23,11 @@ QString BlockJob::statusText(int index) const
     return trMain("block: %1").arg(index);
 }
 
+bool BlockJob::grewAtEnd() const
+{
+    return !inputs().front()->atEnd();
+}
+
 void BlockJob::cutBack(const JobState &state, int shown)
 {
     (void)shown;

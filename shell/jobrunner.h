@@ -16,15 +16,12 @@
 #include "jobfiles.h"
 #include "pipeline.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QMainWindow;
@@ -39,6 +36,9 @@ public:
     virtual std::vector<const JobInput *> inputs() const = 0;
     // The outputs, in the order of JobState::outputSizes.
     virtual std::vector<JobOutput *> outputs() const = 0;
+    // The first input has grown since the reader came to its end (the jobs
+    // that read one input).
+    bool grewAtEnd() const override;
     // A status shown when the job starts, before any block (none when empty).
     virtual QString startStatus() const { return QString(); }
     // The status of block `index`.
@@ -85,7 +85,6 @@ private slots:
 private:
     enum class Outcome { None, Completed, Stopped, Failed };
 
-    void deliver(JobRecord record);
     void showBlock(const JobRecord &record);
     void passEnded();
     bool inputShrank();
@@ -103,9 +102,6 @@ private:
     BlockJob *job_ = nullptr;
     std::unique_ptr<Pipeline> pipeline_;
     std::unique_ptr<StatusProgress> progress_;
-    std::mutex recordsMutex_;
-    std::deque<JobRecord> records_;
-    bool wakePosted_ = false;
     bool draining_ = false;
     Outcome outcome_ = Outcome::None;
     QString failure_;

@@ -86,8 +86,6 @@ public:
                && writeBlock(output_, 0, block, block.buffers[0].data(), block.size);
     }
 
-    bool grewAtEnd() const override { return !input_.atEnd(); }
-
     bool startNextPass() override
     {
         if (++pass_ >= passes)

@@ -69,7 +69,6 @@ public:
     }
 
     bool write(JobBlock &) override { return true; }
-    bool grewAtEnd() const override { return !input_.atEnd(); }
     QString startStatus() const override { return trMain("Processing..."); }
     QString statusText(int index) const override { return trMain("part: %1").arg(index); }
     std::vector<const JobInput *> inputs() const override { return {&input_}; }

@@ -54,7 +54,6 @@ public:
                && writeBlock(im_, 1, block, block.buffers[2].data(), block.produced);
     }
 
-    bool grewAtEnd() const override { return !input_.atEnd(); }
     std::vector<const JobInput *> inputs() const override { return {&input_}; }
     std::vector<JobOutput *> outputs() const override { return {&re_, &im_}; }
 

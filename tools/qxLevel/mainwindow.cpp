@@ -64,8 +64,6 @@ public:
         return block.pass == 0 || writeBlock(output_, 0, block, block.buffers[0].data(), block.size);
     }
 
-    bool grewAtEnd() const override { return !input_.atEnd(); }
-
     bool startNextPass() override
     {
         if (pass_ == 1)
