@@ -35,9 +35,7 @@ public:
         const Read read = readBlock(input_, block, block.buffers[0].data(), block_);
         if (read == Read::Block && expand_) {
             // One status for every 1 KiB read, each adding its text.
-            block.record.statuses = int((block.size + kExpandStatusBytes - 1) / kExpandStatusBytes);
-            block.record.step.outputSizes[0] = kExpandStatusBytes * engine::kBitsPerByte;
-            block.record.step.progress = kExpandStatusBytes;
+            statusPerBlock(block, kExpandStatusBytes, {{kExpandStatusBytes * engine::kBitsPerByte, 0}, kExpandStatusBytes});
             block.record.after.progress = input_.pos();
         }
         return read;

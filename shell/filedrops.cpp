@@ -19,7 +19,7 @@ bool carriesLocalFiles(const QMimeData *data)
 
 } // namespace
 
-FileDropForwarder::FileDropForwarder(QWidget *window) : QObject(window), window_(window)
+FileDropForwarder::FileDropForwarder(QWidget *window) : QObject(window)
 {
     for (QWidget *child : window->findChildren<QWidget *>())
         if (child->acceptDrops())
@@ -36,7 +36,7 @@ bool FileDropForwarder::eventFilter(QObject *watched, QEvent *event)
             break;
         // Straight to the window's handlers: sent through the application,
         // the drop would come back to the field, which took the drag.
-        static_cast<QObject *>(window_)->event(event);
+        parent()->event(event);
         return true;
     default:
         break;

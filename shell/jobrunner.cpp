@@ -77,11 +77,15 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
     shownStatuses_ = 0;
     nextIndex_ = 0;
 
+    inputs_ = job.inputs();
+
     QStatusBar *bar = window_.statusBar();
-    if (!job.startStatus().isEmpty())
-        bar->showMessage(job.startStatus(), 0);
-    if (job.progressTotal() >= 0)
-        progress_ = std::make_unique<StatusProgress>(window_, job.progressTotal());
+    const QString startStatus = job.startStatus();
+    if (!startStatus.isEmpty())
+        bar->showMessage(startStatus, 0);
+    const qint64 progressTotal = job.progressTotal();
+    if (progressTotal >= 0)
+        progress_ = std::make_unique<StatusProgress>(window_, progressTotal);
     // Statuses are set as blocks are written but painted by the timer only.
     bar->setUpdatesEnabled(false);
     const QScreen *screen = window_.screen();
@@ -124,6 +128,7 @@ void JobRunner::leave()
     window_.statusBar()->setUpdatesEnabled(true);
     progress_.reset();
     job_ = nullptr;
+    inputs_.clear();
     active_ = false;
     stopRequested_ = false;
 }
@@ -133,9 +138,7 @@ void JobRunner::leave()
 // fails the job. The outputs of a job that did not fail go to their names.
 void JobRunner::settle()
 {
-    for (const JobInput *input : job_->inputs())
-        if (input->shrank())
-            fail(input->notRead());
+    inputShrank();
     const std::vector<JobOutput *> outputs = job_->outputs();
     for (JobOutput *output : outputs)
         if (outcome_ != Outcome::Failed && !output->close())
@@ -207,7 +210,7 @@ void JobRunner::passEnded()
 
 bool JobRunner::inputShrank()
 {
-    for (const JobInput *input : job_->inputs()) {
+    for (const JobInput *input : inputs_) {
         if (input->shrank()) {
             fail(input->notRead());
             return true;
@@ -235,8 +238,6 @@ void JobRunner::paint()
         return;
     unpainted_ = false;
     QStatusBar *bar = window_.statusBar();
-    if (bar->updatesEnabled())
-        return;
     bar->setUpdatesEnabled(true);
     bar->repaint();
     bar->setUpdatesEnabled(false);

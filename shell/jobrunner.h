@@ -100,6 +100,7 @@ private:
 
     // The job in progress.
     BlockJob *job_ = nullptr;
+    std::vector<const JobInput *> inputs_; // job_->inputs(), looked at before every status
     std::unique_ptr<Pipeline> pipeline_;
     std::unique_ptr<StatusProgress> progress_;
     bool draining_ = false;

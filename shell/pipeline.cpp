@@ -82,7 +82,6 @@ void Pipeline::readLoop()
         }
         if (read == PipelineJob::Read::PassEnd) {
             block->record.kind = JobRecord::PassEnd;
-            block->record.statuses = 0;
             toWork_.push(block);
             if (!awaitDecision()) {
                 toWork_.push(nullptr);
@@ -117,14 +116,11 @@ void Pipeline::writeLoop()
         if (!block) {
             JobRecord done;
             done.kind = JobRecord::Done;
-            done.statuses = 0;
             deliver(done);
             return;
         }
         if (block->record.kind == JobRecord::Block && !job_.write(*block))
             block->record.kind = JobRecord::Failure;
-        if (block->record.kind == JobRecord::Failure)
-            block->record.statuses = 0;
         JobRecord record = block->record;
         free_.push(block);
         const bool failed = record.kind == JobRecord::Failure;
@@ -176,18 +172,19 @@ bool Pipeline::awaitDecision()
 
 void Pipeline::readOn()
 {
-    {
-        std::lock_guard<std::mutex> lock(decisionMutex_);
-        decision_ = Decision::ReadOn;
-    }
-    decided_.notify_all();
+    decide(Decision::ReadOn);
 }
 
 void Pipeline::end()
 {
+    decide(Decision::End);
+}
+
+void Pipeline::decide(Decision decision)
+{
     {
         std::lock_guard<std::mutex> lock(decisionMutex_);
-        decision_ = Decision::End;
+        decision_ = decision;
     }
     decided_.notify_all();
 }

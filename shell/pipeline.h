@@ -138,11 +138,14 @@ private:
         std::deque<JobBlock *> blocks_;
     };
 
+    enum class Decision { Waiting, ReadOn, End };
+
     void readLoop();
     void workLoop();
     void writeLoop();
     bool deliver(JobRecord record);
     bool awaitDecision();
+    void decide(Decision decision);
     void join();
 
     PipelineJob &job_;
@@ -155,6 +158,6 @@ private:
     std::atomic<bool> stopped_{false};
     std::mutex decisionMutex_;
     std::condition_variable decided_;
-    enum class Decision { Waiting, ReadOn, End } decision_ = Decision::Waiting;
+    Decision decision_ = Decision::Waiting;
     std::vector<std::thread> threads_;
 };
