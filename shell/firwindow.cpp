@@ -1,6 +1,6 @@
 #include "firwindow.h"
 
-#include "blockjobs.h"
+#include "suite.h"
 #include "engine/fir.h"
 
 namespace {
@@ -15,13 +15,8 @@ void FirWindow::runFirJob(QFile &input, const QString &outputPath, const std::ve
 {
     // This job's own filter state: nothing of an earlier job reaches it.
     engine::FirFilter filter(taps);
-    const std::unique_ptr<JobOutput> output = openOutput(outputPath);
-    if (!output)
-        return;
-    JobInput in(input);
     // A partial last sample stays as read.
-    InPlaceJob job(in, *output, kFirBlockSize, [&](char *bytes, qint64 count) {
-        filter.filterIq(bytes, count / engine::kSampleBytes);
-    });
-    runBlockJob(job, trMain("Complite"));
+    runInPlaceJob(input, 0, outputPath, kFirBlockSize,
+                  [&](char *bytes, qint64 count) { filter.filterIq(bytes, count / engine::kSampleBytes); },
+                  trMain("Complite"));
 }

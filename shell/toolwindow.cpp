@@ -1,5 +1,6 @@
 #include "toolwindow.h"
 
+#include "blockjobs.h"
 #include "engine/iq.h"
 #include "suite.h"
 #include "jobfiles.h"
@@ -292,6 +293,18 @@ bool ToolWindow::running() const
 void ToolWindow::runBlockJob(BlockJob &job, const QString &endMessage)
 {
     runner_->run(job, endMessage);
+}
+
+void ToolWindow::runInPlaceJob(QFile &input, qint64 from, const QString &outputPath, qint64 blockBytes,
+                               const std::function<void(char *, qint64)> &kernel, const QString &endMessage)
+{
+    const std::unique_ptr<JobOutput> output = openOutput(outputPath);
+    if (!output)
+        return;
+    JobInput in(input);
+    in.seek(from);
+    InPlaceJob job(in, *output, blockBytes, kernel);
+    runBlockJob(job, endMessage);
 }
 
 void ToolWindow::startExternalJob()

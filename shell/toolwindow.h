@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class BlockJob;
@@ -112,6 +113,12 @@ protected:
     // Runs a block job to its end (the runner's statuses, stop and failure
     // rules) and shows endMessage, or "Failed" and the error box.
     void runBlockJob(BlockJob &job, const QString &endMessage);
+    // The same for the programs whose output is their input reworked in
+    // place: opens the output at `outputPath` and runs an InPlaceJob over
+    // `input` from byte `from` in blocks of `blockBytes`, kernel(bytes, count)
+    // reworking each block.
+    void runInPlaceJob(QFile &input, qint64 from, const QString &outputPath, qint64 blockBytes,
+                       const std::function<void(char *, qint64)> &kernel, const QString &endMessage);
     // A job that runs in a child process: running until endExternalJob().
     void startExternalJob();
     void endExternalJob();

@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "blockjobs.h"
 #include "engine/bits.h"
 #include "outputname.h"
 
@@ -24,12 +23,9 @@ void MainWindow::runJob(QFile &input)
 {
     // "<base>_rev.<complete suffix>": base up to the first dot, so the output
     // never has the input's name.
-    const std::unique_ptr<JobOutput> output = openOutput(outputname::taggedAtFirstDot(recentFile, QStringLiteral("_rev")));
-    if (!output)
-        return;
-    JobInput in(input);
-    InPlaceJob job(in, *output, kBlockSize, [](char *bytes, qint64 count) {
-        engine::reverseBitsBlock(reinterpret_cast<unsigned char *>(bytes), count);
-    });
-    runBlockJob(job, trMain("Completed"));
+    runInPlaceJob(input, 0, outputname::taggedAtFirstDot(recentFile, QStringLiteral("_rev")), kBlockSize,
+                  [](char *bytes, qint64 count) {
+                      engine::reverseBitsBlock(reinterpret_cast<unsigned char *>(bytes), count);
+                  },
+                  trMain("Completed"));
 }

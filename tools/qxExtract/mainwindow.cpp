@@ -18,16 +18,11 @@ class CutJob : public BlockJob
 public:
     // A negative start copies from the first byte; a start at or past the
     // end leaves nothing to copy.
-    CutJob(QFile &input, qint64 start, qint64 size)
-        : input_(input), left_(size), buffer_(std::size_t(kLargeBlockSize))
+    CutJob(QFile &input, JobOutput &output, qint64 start, qint64 size)
+        : input_(input), output_(output), left_(size), buffer_(std::size_t(kLargeBlockSize))
     {
         input_.seek(qBound<qint64>(0, start, input_.size()));
-    }
-
-    void setOutput(JobOutput *output)
-    {
-        output_ = output;
-        output_->reserve(std::min(left_, input_.size() - input_.pos()));
+        output_.reserve(std::min(left_, input_.size() - input_.pos()));
     }
 
     void allocate(JobBlock &) override {}
@@ -36,14 +31,14 @@ public:
     {
         if (cutShort_ || left_ <= 0 || input_.atEnd())
             return Read::PassEnd;
-        const qint64 n = output_->copyFrom(input_, std::min(kLargeBlockSize, left_), buffer_.data(),
-                                           kLargeBlockSize, block.record.failure);
+        const qint64 n = output_.copyFrom(input_, std::min(kLargeBlockSize, left_), buffer_.data(),
+                                          kLargeBlockSize, block.record.failure);
         if (n < 0)
             return Read::Failed;
         if (n == 0)
             return Read::PassEnd;
         left_ -= n;
-        block.record.after.outputSizes[0] = output_->size();
+        block.record.after.outputSizes[0] = output_.size();
         if (n < kLargeBlockSize && !input_.atEnd()) {
             cutShort_ = true;
             block.record.statuses = 0;
@@ -54,11 +49,11 @@ public:
     bool write(JobBlock &) override { return true; }
     bool grewAtEnd() const override { return !cutShort_ && left_ > 0 && !input_.atEnd(); }
     std::vector<const JobInput *> inputs() const override { return {&input_}; }
-    std::vector<JobOutput *> outputs() const override { return {output_}; }
+    std::vector<JobOutput *> outputs() const override { return {&output_}; }
 
 private:
     JobInput input_;
-    JobOutput *output_ = nullptr;
+    JobOutput &output_;
     qint64 left_;
     bool cutShort_ = false;
     engine::AlignedBuffer<char> buffer_; // where the kernel cannot copy
@@ -111,7 +106,6 @@ void MainWindow::fileAccepted(const QFileInfo &info, qint32)
 
 void MainWindow::runJob(QFile &input)
 {
-    blockSize = int(kLargeBlockSize);
     FieldNumbers fields;
     const qint64 start = fields.read<qint64>(lineEditCutStart->text());
     const qint64 size = fields.read<qint64>(lineEditCutSize->text());
@@ -119,10 +113,9 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Incorrect parameters"));
         return;
     }
-    CutJob job(input, start, size);
     const std::unique_ptr<JobOutput> output = openOutput(outputname::appended(recentFile, QStringLiteral(".cut")));
     if (!output)
         return;
-    job.setOutput(output.get());
+    CutJob job(input, *output, start, size);
     runBlockJob(job, trMain("Completed"));
 }

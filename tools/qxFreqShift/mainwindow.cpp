@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "blockjobs.h"
 #include "engine/iq.h"
 #include "engine/oscillator.h"
 #include "numberfields.h"
@@ -54,26 +53,20 @@ void MainWindow::runJob(QFile &input)
         showError(trMain("Seek is not specified, %1").arg(recentFile));
         return;
     }
+    int block = 0;
+    if (!seekAndBlockSize(seek, block))
+        return;
     FieldNumbers fields;
-    seek = fields.read<qint64>(lineEditSeek->text());
     sampleRate = fields.read<int>(lineEditSamplerate->text());
     freq = fields.read<int>(lineEditFreq->text());
-    const int block = usableBlockSize();
-    if (!fields.readAsShown() || seek < 0 || sampleRate < 1 || block == 0) {
+    if (!fields.readAsShown() || sampleRate < 1) {
         showError(trMain("Incorrect parameters"));
         return;
     }
     // Any frequency, |F| >= Fs included, shifts by F/Fs less its whole cycles.
     engine::FrequencyShifter shifter(engine::relativeFrequency(freq, sampleRate),
                                      block / engine::kSampleBytes);
-    const std::unique_ptr<JobOutput> output =
-        openOutput(outputname::prefixed(recentFile, QStringLiteral("shift_%1_").arg(freq)));
-    if (!output)
-        return;
-    JobInput in(input);
-    in.seek(seek);
-    InPlaceJob job(in, *output, block, [&](char *bytes, qint64 count) {
-        shifter.shiftIq(bytes, int(count / engine::kSampleBytes));
-    });
-    runBlockJob(job, trMain("Completed"));
+    runInPlaceJob(input, seek, outputname::prefixed(recentFile, QStringLiteral("shift_%1_").arg(freq)), block,
+                  [&](char *bytes, qint64 count) { shifter.shiftIq(bytes, int(count / engine::kSampleBytes)); },
+                  trMain("Completed"));
 }

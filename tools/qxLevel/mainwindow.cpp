@@ -35,15 +35,8 @@ public:
     {
         block.pass = pass_;
         char *bytes = block.buffers[0].data();
-        if (pass_ == 1 && input_.pos() < header_) {
-            block.offset = input_.pos();
-            block.size = input_.read(bytes, std::min(block_, header_ - input_.pos()));
-            if (block.size < 0) {
-                block.record.failure = input_.notRead();
-                return Read::Failed;
-            }
-            return block.size > 0 ? Read::Block : Read::PassEnd;
-        }
+        if (pass_ == 1 && input_.pos() < header_)
+            return readBlock(input_, block, bytes, std::min(block_, header_ - input_.pos()));
         const Read read = readBlock(input_, block, bytes, readSize_);
         if (read == Read::Block)
             statusPerBlock(block, block_, {{pass_ == 0 ? 0 : block_, 0}, 0});

@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "blockjobs.h"
 #include "engine/iq.h"
 #include "numberfields.h"
 #include "outputname.h"
@@ -21,13 +20,7 @@ void MainWindow::runJob(QFile &input)
     int block = 0;
     if (!seekAndBlockSize(seek, block))
         return;
-    const std::unique_ptr<JobOutput> output = openOutput(outputname::prefixed(recentFile, QStringLiteral("inv_")));
-    if (!output)
-        return;
-    JobInput in(input);
-    in.seek(seek);
-    InPlaceJob job(in, *output, block, [](char *bytes, qint64 count) {
-        engine::invertIqBlock(bytes, count / engine::kSampleBytes);
-    });
-    runBlockJob(job, trMain("Completed"));
+    runInPlaceJob(input, seek, outputname::prefixed(recentFile, QStringLiteral("inv_")), block,
+                  [](char *bytes, qint64 count) { engine::invertIqBlock(bytes, count / engine::kSampleBytes); },
+                  trMain("Completed"));
 }
