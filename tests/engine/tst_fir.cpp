@@ -124,7 +124,8 @@ const QByteArray kBest;
 // False for a kernel this CPU does not have: its rows would repeat another's.
 bool kernelAvailable(const QByteArray &name)
 {
-    return name == kBest || FirFilter({1.0}, {FirMethod::Direct, name.toStdString(), 1}).kernel() == name;
+    const auto *variant = engine::firDirectVariants().upTo(name.toStdString());
+    return name == kBest || (variant && name == variant->name);
 }
 
 void addOptionColumns()
@@ -158,6 +159,23 @@ class TestFir : public QObject
     Q_OBJECT
 
 private slots:
+    // A filter made for a kernel this CPU has runs that kernel, so that the
+    // rows below test the one they name.
+    void namedKernelIsUsed_data()
+    {
+        QTest::addColumn<QByteArray>("kernel");
+        for (const auto &k : kernels())
+            QTest::newRow(k.name) << QByteArray(k.name);
+    }
+
+    void namedKernelIsUsed()
+    {
+        QFETCH(QByteArray, kernel);
+        if (!kernelAvailable(kernel))
+            QSKIP("this CPU lacks the kernel's instruction set");
+        QCOMPARE(FirFilter({1.0}, {FirMethod::Direct, kernel.toStdString(), 1}).kernel(), kernel.constData());
+    }
+
     void examples_data()
     {
         QTest::addColumn<QVector<double>>("taps");

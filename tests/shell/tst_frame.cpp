@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -77,6 +78,21 @@ class TestFrame : public QObject
     Q_OBJECT
 
 private slots:
+    // In the process that killedJobLeavesOnlyATemporaryFile starts: the job
+    // it kills, which does not end before it is killed; no test runs there.
+    void initTestCase()
+    {
+        const QString in = qEnvironmentVariable("QX_KILLED_JOB_INPUT");
+        if (in.isEmpty())
+            return;
+        MainWindow w(nullptr, {});
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        ToolHarness h(&w);
+        h.pressStart();
+        std::_Exit(1);
+    }
+
     void init() { QFile::remove(settingsFile()); }
 
     void firstStartShowsProgramFolder()
@@ -588,7 +604,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QX_KILLED_JOB_INPUT", in);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"killedJobChild"});
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted());
         const QRegularExpression temporary("^\\.inv_big\\.iq\\.[A-Za-z0-9]{6}\\.tmp$");
         const auto temporaryFiles = [&] {
@@ -603,20 +619,6 @@ private slots:
         QCOMPARE(QDir(dir.path("")).entryList(QDir::Files | QDir::Hidden).size(), 3);
         QCOMPARE(temporaryFiles().size(), 1);
         QCOMPARE(Scratch::read(out), QByteArray("earlier output"));
-    }
-
-    // The job that killedJobLeavesOnlyATemporaryFile kills: run in a process
-    // of its own, it does not end before it is killed.
-    void killedJobChild()
-    {
-        const QString in = qEnvironmentVariable("QX_KILLED_JOB_INPUT");
-        if (in.isEmpty())
-            QSKIP("the job of killedJobLeavesOnlyATemporaryFile");
-        MainWindow w(nullptr, {});
-        w.lineEditFileName->setText(in);
-        w.lineEditSeek->setText("0");
-        ToolHarness h(&w);
-        h.pressStart();
     }
 
     // Closing the window during a job saves the settings and hides the
@@ -654,8 +656,13 @@ private slots:
         ToolHarness h(&w);
         w.lineEditFileName->setText(in);
         w.lineEditSeek->setText("0");
+        // However long the job takes to show its first block, the click is
+        // within the interval.
+        const int interval = QApplication::doubleClickInterval();
+        QApplication::setDoubleClickInterval(600000);
         h.onStatus("block: 0", [&] { QTest::mouseDClick(w.startPushButton, Qt::LeftButton); });
         h.pressStart();
+        QApplication::setDoubleClickInterval(interval);
         QCOMPARE(h.statuses, blockStatuses(4096));
         QCOMPARE(QFileInfo(dir.path("inv_dbl.iq")).size(), qint64(data.size()));
     }

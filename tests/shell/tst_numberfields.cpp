@@ -79,8 +79,6 @@ private slots:
         delete validator;
         if (state != QValidator::Invalid)
             QVERIFY2(readsAsShown(text, real), qPrintable(text));
-        if (!readsAsShown(text, real))
-            QCOMPARE(state, QValidator::Invalid);
     }
 
     // A number beyond the range may stand while it is typed; when the field

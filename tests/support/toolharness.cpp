@@ -112,8 +112,13 @@ void ToolHarness::pressStart()
     // window takes a second press within the double-click interval of the
     // one that started a job for part of a double-click. The wait processes
     // no events, so a job's statuses stand still meanwhile.
-    if (lastPress_.isValid() && lastPress_.elapsed() < QApplication::doubleClickInterval())
-        QThread::msleep(unsigned(QApplication::doubleClickInterval() - lastPress_.elapsed()));
+    // The window's clock starts a moment after ours: a little more is waited.
+    if (lastPress_.isValid()) {
+        const qint64 since = lastPress_.elapsed();
+        const qint64 interval = QApplication::doubleClickInterval();
+        if (since <= interval)
+            QThread::msleep(unsigned(interval - since + 2));
+    }
     lastPress_.start();
     ++pressDepth_;
     emit button->pressed();
