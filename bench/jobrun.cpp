@@ -176,7 +176,7 @@ int main(int argc, char *argv[])
     auto *start = window.findChild<QPushButton *>(QStringLiteral("startPushButton"));
 
     QElapsedTimer timer;
-    qint64 startNs = -1, stopNs = -1, endNs = -1;
+    qint64 stopNs = -1, endNs = -1; // from the Start press
     bool statusShown = false;
     bool stopDue = false;
     const QStringList ends{"Completed", "Complite", "CrashExit", "Failed"};
@@ -188,7 +188,7 @@ int main(int argc, char *argv[])
         emit start->pressed();
     };
     QObject::connect(window.QMainWindow::statusBar(), &QStatusBar::messageChanged, [&](const QString &m) {
-        if (startNs < 0 || !end.isEmpty())
+        if (!timer.isValid() || !end.isEmpty()) // before Start, or after the end
             return;
         if (ends.contains(m)) {
             endNs = timer.nsecsElapsed();
@@ -228,7 +228,6 @@ int main(int argc, char *argv[])
         stopTimer.start(QApplication::doubleClickInterval() + stopAfterMs);
 
     timer.start();
-    startNs = 0;
     emit start->pressed();
     if (end.isEmpty()) // a child process runs the job: follow it in the event loop
         app.exec();
@@ -245,6 +244,6 @@ int main(int argc, char *argv[])
         std::printf("%.6f %ld %s\n", seconds(endNs - stopNs), peakResidentKiB(), qPrintable(end));
         return normalEnd || end == QLatin1String("CrashExit") ? 0 : 1;
     }
-    std::printf("%.6f %ld %s\n", seconds(endNs - startNs), peakResidentKiB(), qPrintable(end));
+    std::printf("%.6f %ld %s\n", seconds(endNs), peakResidentKiB(), qPrintable(end));
     return normalEnd ? 0 : 1;
 }

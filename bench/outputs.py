@@ -120,7 +120,7 @@ def main():
     bench_bin = os.path.join(os.path.abspath(args.build), "bin")
     with tempfile.TemporaryDirectory() as inputs_dir, tempfile.TemporaryDirectory() as work:
         files = make_inputs(inputs_dir)
-        for n, (prog, block, fields) in enumerate(jobs(files)):
+        for prog, block, fields in jobs(files):
             if args.only and prog not in args.only:
                 continue
             # Each job reads copies of its inputs in an empty folder, so that
@@ -144,7 +144,8 @@ def main():
             # SoX dithers with random noise; -R makes its runs repeatable.
             r = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                env=dict(os.environ, SOX_OPTS="-R"))
-            end = r.stdout.split(maxsplit=2)[2].strip() if len(r.stdout.split()) >= 3 else r.stderr.strip()
+            parts = r.stdout.split(maxsplit=2)
+            end = parts[2].strip() if len(parts) >= 3 else r.stderr.strip()
             label = "%s %s %s" % (prog, "block=%s" % block if block else "",
                                   " ".join("%s=%s" % (k, os.path.basename(v) if v.startswith(folder) else v[:40])
                                            for k, v in local.items()))

@@ -449,7 +449,9 @@ FIR_SAMPLES = 262144
 def run_kernels(bench_bin):
     r = subprocess.run([os.path.join(bench_bin, "kernels"), "--benchmark_format=json",
                         "--benchmark_min_time=0.2", "--benchmark_repetitions=3",
-                        "--benchmark_enable_random_interleaving=true"],
+                        "--benchmark_enable_random_interleaving=true",
+                        # the variant/... figures are for running `kernels` by hand
+                        "--benchmark_filter=^(ours|volk)_"],
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
     rates = {}
     for b in json.loads(r.stdout)["benchmarks"]:
@@ -552,14 +554,9 @@ def job_rows(program, m):
     return rows
 
 
-def kernel_table_rows(rates, fir_built):
+def kernel_table_rows(rates):
     rows = []
     for label, ours, peer_label, peer, goal in KERNEL_ROWS:
-        if ours.startswith("ours_fir") and not fir_built:
-            if goal:
-                rows.append(row("kernel " + label, "not built", peer_label + " " + fmt_rate(rates[peer]), "",
-                                ">= %.0f x %s" % (goal, peer_label), "n/a"))
-            continue
         if ours not in rates:
             continue
         if peer:
@@ -597,7 +594,7 @@ def main():
     wanted = set(args.only) if args.only else None
     all_programs = programs(os.path.join(bench_bin, "sox", "sox"))
     selected = [p for p in all_programs if wanted is None or p.name in wanted]
-    rows, notes = [], []
+    rows = []
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, end_on_signal)
 
@@ -608,16 +605,12 @@ def main():
             with XServer() as xserver:
                 print("bench: X display %s (Xvfb)" % xserver.display, file=sys.stderr)
                 for program in selected:
-                    if not os.path.exists(os.path.join(bench_bin, "jobrun_" + program.name)):
-                        rows.append(row(program.name + " job", "not built", "", "", "", "n/a"))
-                        notes.append("%s is not in this tree yet" % program.name)
-                        continue
                     print("bench: %s" % program.name, file=sys.stderr)
                     rows += job_rows(program, measure(program, data, bench_bin, args.rounds, xserver))
         if wanted is None or "kernels" in wanted:
             print("bench: kernels", file=sys.stderr)
             rates = kernel_rates(bench_bin)
-            rows += kernel_table_rows(rates, any(k.startswith("ours_fir") for k in rates))
+            rows += kernel_table_rows(rates)
     finally:
         if not args.keep:
             data.remove()
@@ -640,8 +633,6 @@ def main():
               args.size, args.size // 8, args.size, args.rounds, STOP_AFTER_MS,
               stop_sizes["iq"] // MiB, stop_sizes["bytes"] // MiB, max(SPARSE_FACTORS),
               MEMORY_SLACK // MiB, MEMORY_SPREAD // MiB))
-    for n in notes:
-        print("Note: " + n)
 
 
 if __name__ == "__main__":

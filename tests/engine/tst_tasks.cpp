@@ -9,7 +9,6 @@
 #include <future>
 #include <vector>
 
-
 namespace {
 
 // Queues `count` tasks and waits for them; gives how many ran.

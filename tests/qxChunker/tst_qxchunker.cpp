@@ -59,7 +59,6 @@ private slots:
     void settingsFaults_data() { addSettingsFaultRows(); }
     void settingsFaults() { checkSettingsFault<MainWindow>("qxChunker"); }
 
-
     void cleanup()
     {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxChunker", QString());

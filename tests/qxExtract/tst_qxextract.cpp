@@ -75,7 +75,6 @@ private slots:
     void settingsFaults_data() { addSettingsFaultRows(); }
     void settingsFaults() { checkSettingsFault<MainWindow>("qxExtract"); }
 
-
     void cleanup()
     {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxExtract", QString());

@@ -201,7 +201,6 @@ private slots:
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxMirror", QString());
         s.clear();
     }
-
 };
 
 QX_TEST_MAIN(TestQxMirror)

@@ -100,7 +100,6 @@ private slots:
     void settingsFaults_data() { addSettingsFaultRows(); }
     void settingsFaults() { checkSettingsFault<MainWindow>("qxRateConv"); }
 
-
     void cleanup()
     {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "qxRateConv", QString());
