@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 QString trMain(const char *text)
@@ -77,6 +80,19 @@ QString JobInput::notRead() const
 
 namespace {
 
+// How far beyond the bytes it is about to write an output sets room aside:
+// a few of the largest blocks, so that a stopped job has little to give back.
+constexpr qint64 kRoomAhead = 32 * 1048576;
+
+// Whether room set aside ahead of the writes makes them faster on the file
+// system of `fd`. On tmpfs it only fills (allocates and clears) the pages
+// that writing would fill, at no gain and in one long call.
+bool gainsFromRoom(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) != 0 || fs.f_type != TMPFS_MAGIC;
+}
+
 // Where the output of a name goes: links followed to what they name, even a
 // name that does not exist yet.
 QString followLinks(const QString &path)
@@ -139,7 +155,8 @@ std::unique_ptr<JobOutput> JobOutput::create(const QString &path, QString &failu
 }
 
 JobOutput::JobOutput(int fd, const QString &path, const QString &target, const QString &temporary)
-    : fd_(fd), path_(path), target_(target), temporary_(temporary)
+    : fd_(fd), path_(path), target_(target), temporary_(temporary),
+      reserving_(isTemporary() && gainsFromRoom(fd))
 {
 }
 
@@ -150,15 +167,40 @@ JobOutput::~JobOutput()
 
 void JobOutput::reserve(qint64 bytes)
 {
-    // A device has no room to set aside. A failure (a disk without that
-    // much room) only leaves the room to be found as the bytes are written;
-    // what it had set aside before failing is given back at once.
-    if (!isTemporary() || bytes <= size_)
+    expected_ = bytes;
+}
+
+// Once the room set aside runs out, the next `count` bytes get room and a
+// step beyond them, up to the expected size. A device has no room to set
+// aside; a file system without it, or a disk without that much room, leaves
+// the room to be found as the bytes are written, and what the failed call
+// may have set aside goes back at once.
+void JobOutput::makeRoom(qint64 count)
+{
+    if (!reserving_ || size_ + count <= reserved_)
         return;
-    if (::fallocate(fd_, 0, 0, off_t(bytes)) == 0)
-        reserved_ = bytes;
-    else
-        (void)::ftruncate(fd_, off_t(size_));
+    const qint64 from = std::max(reserved_, size_);
+    const qint64 end = std::min(expected_, size_ + count + kRoomAhead);
+    if (end <= from)
+        return;
+    if (::fallocate(fd_, 0, off_t(from), off_t(end - from)) == 0) {
+        reserved_ = end;
+        return;
+    }
+    reserving_ = false;
+    reserved_ = end;
+    giveBackRoom();
+}
+
+// The file cut back to the bytes written.
+bool JobOutput::giveBackRoom()
+{
+    if (reserved_ <= size_)
+        return true;
+    if (::ftruncate(fd_, off_t(size_)) != 0)
+        return false;
+    reserved_ = size_;
+    return true;
 }
 
 bool JobOutput::write(const char *data, qint64 count)
@@ -169,6 +211,7 @@ bool JobOutput::write(const char *data, qint64 count)
     // the write many times slower (1 GiB in 1 MiB writes: 3 s instead of 0.4 s
     // on the build machines). Smaller pieces cost nothing measurable.
     constexpr qint64 kPiece = 262144;
+    makeRoom(count);
     for (qint64 done = 0; done < count;) {
         const ssize_t n = ::write(fd_, data + done, size_t(std::min(kPiece, count - done)));
         if (n < 0 && errno == EINTR)
@@ -184,6 +227,7 @@ bool JobOutput::write(const char *data, qint64 count)
 qint64 JobOutput::copyFrom(JobInput &input, qint64 count, char *buffer, qint64 bufferSize, QString &failure)
 {
     input.keepFirstSize();
+    makeRoom(count);
     qint64 copied = 0;
     while (copied < count && kernelCopy_) {
         loff_t from = input.pos();
@@ -225,6 +269,7 @@ bool JobOutput::truncate(qint64 size)
     if (::ftruncate(fd_, off_t(size)) != 0 || ::lseek(fd_, off_t(size), SEEK_SET) < 0)
         return false;
     size_ = size;
+    reserved_ = size;
     return true;
 }
 
@@ -232,10 +277,8 @@ bool JobOutput::close()
 {
     if (fd_ < 0)
         return true;
-    const int fd = fd_;
-    fd_ = -1;
-    const bool givenBack = reserved_ <= size_ || ::ftruncate(fd, off_t(size_)) == 0;
-    return ::close(fd) == 0 && givenBack;
+    const bool givenBack = giveBackRoom();
+    return ::close(std::exchange(fd_, -1)) == 0 && givenBack;
 }
 
 bool JobOutput::commit()

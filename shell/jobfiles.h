@@ -80,9 +80,12 @@ public:
     // Bytes written so far.
     qint64 size() const { return size_; }
 
-    // Sets aside room for `bytes` in all, where the file system can, so that
-    // writing need not find it block by block; what is not written is given
-    // back when the file is closed.
+    // The output is expected to reach `bytes` in all: as it grows, its
+    // writes set aside room up to that size a bounded step ahead of what
+    // they wrote, where that makes writing faster (not on tmpfs, where it
+    // would only fill the pages ahead of time), so that writing need not find
+    // the room block by block. What is not written is given back when the
+    // file is cut back or closed.
     void reserve(qint64 bytes);
     // Writes all `count` bytes; false when they cannot all be written.
     bool write(const char *data, qint64 count);
@@ -108,13 +111,17 @@ public:
 private:
     JobOutput(int fd, const QString &path, const QString &target, const QString &temporary);
     bool isTemporary() const { return temporary_ != target_; }
+    void makeRoom(qint64 count);
+    bool giveBackRoom();
 
     int fd_;
     QString path_;
     QString target_;    // the final name, links followed
     QString temporary_;
     qint64 size_ = 0;
-    qint64 reserved_ = 0;
+    qint64 expected_ = 0; // reserve()
+    qint64 reserved_ = 0; // the file's end, room set aside included
+    bool reserving_;      // the file system gains from room set aside
     bool kernelCopy_ = true;
     bool pending_ = true; // the temporary file exists
 };

@@ -9,12 +9,46 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 // Blocks that go round in one job: one being read, one worked on, one being
 // written, and one ready for whichever stage is quicker.
 constexpr int kBlocksPerJob = 4;
+
+// The window's work on a job's records in one turn of its event loop.
+constexpr std::chrono::milliseconds kTurn(8);
+
+// The most statuses of one record that are set one by one. Setting a status
+// takes about a microsecond: a record of more (blocks of a few bytes) would
+// hold up the window for statuses that no paint shows, so of such a record
+// only the first and the last are set.
+constexpr int kMostStatusesSetEach = 4096;
+
+// Runs `steps` on a thread of its own while the window goes on taking its
+// events, and returns once they are done; where no thread can be made, they
+// run here.
+void runAside(QObject &window, const std::function<void()> &steps)
+{
+    std::atomic<bool> done{false};
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            steps();
+            done = true;
+            QMetaObject::invokeMethod(&window, [] {}, Qt::QueuedConnection); // wakes the loop below
+        });
+    } catch (const std::system_error &) {
+        steps();
+        return;
+    }
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    thread.join();
+}
 
 } // namespace
 
@@ -73,9 +107,11 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
     job_ = &job;
     outcome_ = Outcome::None;
     failure_.clear();
+    inRecord_ = false;
     shown_ = JobState();
     shownStatuses_ = 0;
     nextIndex_ = 0;
+    statusBehind_ = false;
 
     inputs_ = job.inputs();
 
@@ -104,12 +140,9 @@ void JobRunner::run(BlockJob &job, const QString &endMessage)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (outcome_ == Outcome::None)
         outcome_ = Outcome::Stopped;
-    pipeline_.reset();
-
-    // What the threads did beyond the last status shown is taken back.
-    if (outcome_ == Outcome::Stopped)
-        job.cutBack(shown_, shownStatuses_);
-    settle();
+    ending_ = true;
+    runAside(window_, [this, &job] { end(job); });
+    ending_ = false;
     paint();
     leave();
     if (outcome_ == Outcome::Failed) {
@@ -133,6 +166,17 @@ void JobRunner::leave()
     stopRequested_ = false;
 }
 
+// The threads end; what they did beyond the last status reached is taken
+// back, and the outputs settle. Runs aside from the window, which meanwhile
+// only paints and takes its events.
+void JobRunner::end(BlockJob &job)
+{
+    pipeline_.reset();
+    if (outcome_ == Outcome::Stopped)
+        job.cutBack(shown_, shownStatuses_);
+    settle();
+}
+
 // An input that is now smaller than at its first read was not read to its
 // end, and an output whose last bytes did not go out was not written: either
 // fails the job. The outputs of a job that did not fail go to their names.
@@ -150,48 +194,100 @@ void JobRunner::settle()
         job_->discardOutputs();
 }
 
+// One turn: records are taken and their statuses reached until none waits
+// or the turn's time is up; the next turn then follows the events that came
+// meanwhile.
 void JobRunner::drain()
 {
-    if (draining_ || !pipeline_)
+    if (draining_ || ending_ || !pipeline_)
         return; // a status's handler opened an event loop: the drain in progress goes on after it
     draining_ = true;
     // The window's drawing may have left the vector registers in a state
     // that slows the code below (engine/variants.h).
     engine::clearUpperVectorState();
-    JobRecord record;
-    while (outcome_ == Outcome::None && !stopRequested_ && pipeline_->takeRecord(record)) {
-        switch (record.kind) {
-        case JobRecord::Block:
-            showBlock(record);
+    const auto turnEnd = std::chrono::steady_clock::now() + kTurn;
+    bool waiting = true; // records or statuses wait beyond this turn
+    while (outcome_ == Outcome::None && !stopRequested_) {
+        if (std::chrono::steady_clock::now() >= turnEnd)
             break;
-        case JobRecord::PassEnd:
-            passEnded();
-            break;
-        case JobRecord::Failure:
-            fail(record.failure);
-            break;
-        case JobRecord::Done:
-            outcome_ = Outcome::Completed;
+        if (inRecord_) {
+            showStatuses(turnEnd);
+        } else if (pipeline_->takeRecord(record_)) {
+            beginRecord();
+        } else {
+            waiting = false; // the next record tells of itself
             break;
         }
     }
+    if (statusBehind_)
+        setReachedStatus();
     draining_ = false;
+    if (waiting && outcome_ == Outcome::None && !stopRequested_)
+        QMetaObject::invokeMethod(this, &JobRunner::drain, Qt::QueuedConnection);
 }
 
-void JobRunner::showBlock(const JobRecord &record)
+void JobRunner::beginRecord()
 {
-    const JobState before = shown_;
-    if (record.statuses == 0 && !inputShrank())
-        shown_ = record.after;
-    for (int i = 0; i < record.statuses; ++i) {
-        if (stopRequested_ || outcome_ != Outcome::None || inputShrank())
+    switch (record_.kind) {
+    case JobRecord::Block:
+        if (record_.statuses == 0) {
+            if (!inputShrank())
+                shown_ = record_.after;
             return;
-        shown_ = record.stateAt(before, i);
-        ++shownStatuses_;
-        if (progress_)
-            progress_->setValue(shown_.progress);
-        showStatus(job_->statusText(nextIndex_++));
+        }
+        recordBefore_ = shown_;
+        recordReached_ = 0;
+        inRecord_ = true;
+        break;
+    case JobRecord::PassEnd:
+        passEnded();
+        break;
+    case JobRecord::Failure:
+        fail(record_.failure);
+        break;
+    case JobRecord::Done:
+        outcome_ = Outcome::Completed;
+        break;
     }
+}
+
+// Reaches the record's statuses in order, each set in the bar, until the
+// turn ends. Of a record of many statuses the first is set, and the last
+// reached at once. Before each, the inputs are looked at: one cut short
+// under the job fails it before anything more is shown.
+void JobRunner::showStatuses(std::chrono::steady_clock::time_point turnEnd)
+{
+    while (recordReached_ < record_.statuses) {
+        if (stopRequested_ || outcome_ != Outcome::None || std::chrono::steady_clock::now() >= turnEnd
+            || inputShrank())
+            return;
+        if (recordReached_ > 0 && record_.statuses > kMostStatusesSetEach) {
+            reachStatus(record_.statuses - 1);
+            statusBehind_ = true;
+        } else {
+            reachStatus(recordReached_);
+            setReachedStatus();
+        }
+    }
+    inRecord_ = false;
+}
+
+// Status i of the record (0-based) becomes the last reached.
+void JobRunner::reachStatus(int i)
+{
+    const int passed = i + 1 - recordReached_;
+    shown_ = record_.stateAt(recordBefore_, i);
+    recordReached_ = i + 1;
+    shownStatuses_ += passed;
+    nextIndex_ += passed;
+}
+
+void JobRunner::setReachedStatus()
+{
+    statusBehind_ = false;
+    if (progress_)
+        progress_->setValue(shown_.progress);
+    showStatus(job_->statusText(nextIndex_ - 1));
 }
 
 // Every block of the pass has been shown: the reader reads on if the input

@@ -2,15 +2,21 @@
 // reading, work and writing go on threads of their own (Pipeline) while the
 // window stays responsive and shows the job's statuses.
 //
-// Every status of a job is set in the status bar, in order, but the bar is
-// painted at most at the screen's rate; the last status is always painted
-// before the end message. A stop ends the job at the block whose status was
-// set last: the outputs hold exactly the blocks shown, whatever the threads
-// had done ahead. The first failure, in the order of the blocks, ends the job
-// with "Failed" and the error box; so does an input that becomes smaller than
-// it was when the job first read it, found before the next status is shown.
-// The outputs go to their names when the job ends, completed or stopped; a
-// failed job leaves none (JobOutput).
+// The window follows the job's records in turns of a few milliseconds of its
+// event loop, so that input events, a stop among them, are taken between
+// turns whatever the block size. Statuses are set in the status bar in
+// order, but the bar is painted at most at the screen's rate; a record of
+// more statuses than a paint could ever show one by one reaches its last at
+// once, and at the end of every turn the bar holds the last status reached.
+// The last status is always painted before the end message. A stop ends the
+// job at the last status reached: the outputs hold exactly the blocks shown,
+// whatever the threads had done ahead. The first failure, in the order of
+// the blocks, ends the job with "Failed" and the error box; so does an input
+// that becomes smaller than it was when the job first read it, found before
+// the statuses of the next block read are shown. The threads' end and the
+// outputs' last steps (cut back after a stop, closed, moved to their names;
+// a failed job leaves none, JobOutput) run on a thread of their own while the
+// window goes on answering, since a file system can take its time over them.
 #pragma once
 
 #include "jobfiles.h"
@@ -20,6 +26,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,8 +68,8 @@ public:
     JobRunner(QMainWindow &window, std::function<void(const QString &)> showError);
     ~JobRunner() override;
 
-    // A job runs and no stop was asked for.
-    bool running() const { return active_ && !stopRequested_; }
+    // A job runs, no stop was asked for and it is not ending.
+    bool running() const { return active_ && !stopRequested_ && !ending_; }
     // A job has started and has not yet ended (a stopped one may still be ending).
     bool active() const { return active_; }
     // Asks the running job to stop.
@@ -85,10 +92,14 @@ private slots:
 private:
     enum class Outcome { None, Completed, Stopped, Failed };
 
-    void showBlock(const JobRecord &record);
+    void beginRecord();
+    void showStatuses(std::chrono::steady_clock::time_point turnEnd);
+    void reachStatus(int i);
+    void setReachedStatus();
     void passEnded();
     bool inputShrank();
     void fail(const QString &message);
+    void end(BlockJob &job);
     void settle();
     void leave();
     void showStatus(const QString &text);
@@ -104,11 +115,17 @@ private:
     std::unique_ptr<Pipeline> pipeline_;
     std::unique_ptr<StatusProgress> progress_;
     bool draining_ = false;
+    bool ending_ = false;
     Outcome outcome_ = Outcome::None;
     QString failure_;
-    JobState shown_;
+    JobRecord record_;       // the record being shown
+    bool inRecord_ = false;  // some of its statuses are still to come
+    JobState recordBefore_;  // the state before its first status
+    int recordReached_ = 0;  // its statuses reached
+    JobState shown_;         // the state after the last status reached
     int shownStatuses_ = 0;
     int nextIndex_ = 0;
+    bool statusBehind_ = false; // the bar does not hold the last status reached yet
     QTimer paintTimer_;
     bool unpainted_ = false;
 };

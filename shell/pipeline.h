@@ -101,7 +101,10 @@ public:
     // Starts the threads. The records wait, in the blocks' order, for
     // takeRecord(); the last is a Failure or a Done record. `recordsReady`
     // is called on the writer's thread when records wait that nobody has
-    // been told of yet. The writer waits while kMaxRecords records wait.
+    // been told of yet. The writer waits while kMaxRecords records wait, so
+    // that the threads run ahead of the window by a few blocks only: memory
+    // stays the same when the window is held up (a modal box), and a stop
+    // has little to take back.
     // Throws std::system_error when a thread cannot be made.
     Pipeline(PipelineJob &job, std::vector<JobBlock> &blocks, std::function<void()> recordsReady);
     // Stops the threads and waits for them.
@@ -120,7 +123,7 @@ public:
     // calls recordsReady again).
     bool takeRecord(JobRecord &record);
 
-    static constexpr std::size_t kMaxRecords = 16384;
+    static constexpr std::size_t kMaxRecords = 4;
 
 private:
     // Blocks handed from one stage to the next; null stands for "no more".
