@@ -139,6 +139,31 @@ private slots:
         QCOMPARE(Scratch::read(dir.path("inv_big.iq")), mirrored(data, 0));
     }
 
+    // With blocks of a few bytes the window still takes a press between
+    // the job's statuses: the job stops at it, far short of the input's
+    // end, and its output holds exactly the blocks whose statuses it reached.
+    void stopWithTinyBlocks()
+    {
+        Scratch dir;
+        const QByteArray data = randomBytes(64 << 20, 10);
+        const QString in = dir.write("tiny.iq", data);
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "qxMirror", QString()).setValue("Params/BlockSize", 64);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        h.setText("lineEditFileName", in);
+        h.setText("lineEditSeek", "0");
+        // The press comes as an event of its own, as a user's click does.
+        h.onStatus("block: 0", [&] { QTimer::singleShot(0, &w, [&] { h.pressStart(); }); });
+        h.pressStart();
+        QCOMPARE(h.lastStatus(), QStringLiteral("Completed"));
+        QVERIFY(h.statuses.size() >= 2);
+        const QString last = h.statuses.at(h.statuses.size() - 2);
+        QVERIFY2(last.startsWith("block: "), qPrintable(last));
+        const qint64 blocks = last.mid(7).toLongLong() + 1;
+        QVERIFY2(blocks * 64 < data.size() / 2, qPrintable(last));
+        QVERIFY(Scratch::read(dir.path("inv_tiny.iq")) == mirrored(data.left(int(blocks * 64)), 0));
+    }
+
     void checks_data()
     {
         QTest::addColumn<QString>("seek");

@@ -737,6 +737,45 @@ private slots:
         clearSettings("qxMirror");
     }
 
+    // An output's room is set aside as it grows, a few blocks ahead of its
+    // bytes and never for its whole size at once (on tmpfs, where it gains
+    // nothing, not at all): at the job's first status the output takes
+    // little more than its bytes, and after a stop nothing beyond them.
+    void outputRoomFollowsItsBytes_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("disk") << QDir::tempPath();
+        QTest::newRow("tmpfs") << QStringLiteral("/dev/shm");
+    }
+
+    void outputRoomFollowsItsBytes()
+    {
+        QFETCH(QString, parent);
+        if (!isOnTmpfs(parent) && parent == QLatin1String("/dev/shm"))
+            QSKIP("no tmpfs at /dev/shm");
+        Scratch dir(parent);
+        QVERIFY(dir.isValid());
+        const qint64 size = qint64(1) << 30;
+        const QString in = dir.writeSparse("room.iq", size);
+        MainWindow w(nullptr, {});
+        ToolHarness h(&w);
+        w.lineEditFileName->setText(in);
+        w.lineEditSeek->setText("0");
+        qint64 atFirstStatus = -1;
+        h.onStatus("block: 0", [&] {
+            const QStringList temporary = QDir(dir.path("")).entryList({".inv_room.iq.*.tmp"}, QDir::Files | QDir::Hidden);
+            if (temporary.size() == 1)
+                atFirstStatus = allocatedBytes(dir.path(temporary.first()));
+        });
+        h.pressStartOnStatus("block: 0");
+        h.pressStart();
+        QCOMPARE(h.statuses, blockStatuses(1));
+        QVERIFY2(atFirstStatus >= 0 && atFirstStatus <= size / 8, qPrintable(QString::number(atFirstStatus)));
+        const QString out = dir.path("inv_room.iq");
+        QCOMPARE(QFileInfo(out).size(), qint64(kDefaultBlockSize));
+        QVERIFY2(allocatedBytes(out) <= 2 * kDefaultBlockSize, qPrintable(QString::number(allocatedBytes(out))));
+    }
+
     void pressAfterStopRequestIsIgnored()
     {
         Scratch dir;

@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <random>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 ToolHarness::ToolHarness(QMainWindow *window) : window_(window)
 {
@@ -226,7 +228,9 @@ void ToolHarness::clear()
     dialogFolders.clear();
 }
 
-Scratch::Scratch() = default;
+Scratch::Scratch(const QString &parent) : dir_(parent + QStringLiteral("/qx-XXXXXX"))
+{
+}
 
 QString Scratch::path(const QString &name) const
 {
@@ -260,6 +264,18 @@ QByteArray Scratch::read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+qint64 allocatedBytes(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+bool isOnTmpfs(const QString &folder)
+{
+    struct statfs fs {};
+    return ::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
 QByteArray sourceImage(const QString &name)

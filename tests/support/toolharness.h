@@ -6,6 +6,7 @@
 #include "suite.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
@@ -115,7 +116,8 @@ private:
 class Scratch
 {
 public:
-    Scratch();
+    // A folder made inside `parent` (by default the system's temporary folder).
+    explicit Scratch(const QString &parent = QDir::tempPath());
     QString path(const QString &name) const;
     QString write(const QString &name, const QByteArray &bytes) const; // gives the path
     // A sparse file of `size` bytes, zero but for the pieces (offset, bytes)
@@ -128,6 +130,11 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Bytes of disk (or memory) that a file takes up, as the file system allocated them.
+qint64 allocatedBytes(const QString &path);
+// Whether `folder` is on tmpfs.
+bool isOnTmpfs(const QString &folder);
 
 // The bytes of a committed image (resources/img/<name>), to compare with a
 // compiled-in resource.
