@@ -144,8 +144,9 @@ def main():
             # SoX dithers with random noise; -R makes its runs repeatable.
             r = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                env=dict(os.environ, SOX_OPTS="-R"))
-            parts = r.stdout.split(maxsplit=2)
-            end = parts[2].strip() if len(parts) >= 3 else r.stderr.strip()
+            # jobrun's line ends with the end message
+            parts = r.stdout.split()
+            end = parts[-1] if parts else r.stderr.strip()
             label = "%s %s %s" % (prog, "block=%s" % block if block else "",
                                   " ".join("%s=%s" % (k, os.path.basename(v) if v.startswith(folder) else v[:40])
                                            for k, v in local.items()))

@@ -1,12 +1,19 @@
 #!/usr/bin/python3
 """Benchmarks of the suite: every program's whole job against `cat` (and its
-peer tool where it has one), the engine's kernels against VOLK and SciPy, and
-each job's peak memory on a 1x and a 4x sparse input. Prints one table.
+peer tool where it has one), also with processors kept busy and on a tmpfs;
+the time from Start to the job's first read, a stop's time and how long the
+window leaves events waiting; the engine's kernels against VOLK and SciPy;
+and each job's peak memory on a 1x and a 4x sparse input. Prints one table.
 
 The jobs run in their windows on an X display of their own (Xvfb), as a user
 sees them: the window shown and painted, Start pressed, until the end
 message; once more with the window hidden (nothing painted), and once pressed
-again during the job (the stop: from that press to the end message).
+again during the job (the stop: from when that press was due to the end
+message). Every job also gives the time from the Start press to its first
+read of an input (the start) and the longest an event posted to its window's
+thread waited (the answer). The stops run again right after 1.5 GB were
+written (not yet on the disk), with "Params/BlockSize" 64 and 4096, and on a
+tmpfs; the jobs and cat once more with a quarter of the processors kept busy.
 
 Speeds are compared only as ratios measured in this run: the runs of a job and
 of its references alternate (A/B/A/B...), and each figure is the median of its
@@ -18,6 +25,7 @@ are timed in the same rounds, so that a miss can be set against the disk.
 Started by bench/run.sh, which builds build-bench/ first.
 """
 import argparse
+import collections
 import json
 import os
 import select
@@ -26,18 +34,23 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 MiB = 1 << 20
 GiB = 1 << 30
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def parse_args():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--build", default=os.path.join(root, "build-bench"), help="build folder (with bin/)")
+    p.add_argument("--build", default=os.path.join(ROOT, "build-bench"), help="build folder (with bin/)")
     p.add_argument("--data", default=os.environ.get("QX_BENCH_DIR"),
                    help="folder for the data (default $QX_BENCH_DIR or <build>/bench-data)")
+    p.add_argument("--tmpfs", metavar="DIR",
+                   help="tmpfs for the tmpfs rounds, a folder of the run's own made in it (default /dev/shm "
+                        "when it is a tmpfs; '' for none)")
+    p.add_argument("--no-tmpfs", dest="tmpfs", action="store_const", const="", help="no tmpfs rounds")
     p.add_argument("--size", type=int, default=1024, help="MiB of the IQ input (default 1024)")
     p.add_argument("--rounds", type=int, default=3, help="alternating rounds per job (default 3)")
     p.add_argument("--only", nargs="*", help="programs to run (default all); kernels with 'kernels'")
@@ -49,8 +62,19 @@ def parse_args():
 
 # The goals every job is held to besides its speed.
 SHOWN_HIDDEN = 0.05        # shown and hidden window within 5 % of each other
-STOP_LIMIT = 0.100         # seconds from the stop's press to the end message
+START_LIMIT = 0.050        # seconds from the Start press to the first read of an input (median)
+STOP_LIMIT = 0.100         # seconds from the stop's press to the end message (median)
+STOP_SLOWEST = 0.200       # and the slowest stop
+ANSWER_LIMIT = 0.050       # the longest an event posted to the window's thread waits during a job
+BUSY_SLOWER = 1.5          # a job's time with processors kept busy, at most this times its idle time
+BUSY_RATIO_DROP = 0.2      # the ratio to cat of BUSY_KEEPS_RATIO under load: at most this below idle
+BUSY_KEEPS_RATIO = ("qxFreqShift", "qxLowpass", "qxTapFilter")
+TMPFS_GOAL = 1.2           # qxMirror's and qxBitOrder's speed against cat with both on a tmpfs
 STOP_AFTER_MS = 100        # the stop's press: this long after the double-click interval
+DIRTY_BYTES = 1500 * 1000 * 1000  # written without a sync just before one stop
+BLOCK_SIZES = (64, 4096)   # "Params/BlockSize" of the block size rounds
+BLOCK_INPUT = 256 * MiB    # and their whole jobs' sparse inputs
+BUSY_SHARE = 4             # the busy rounds: one processor in this many kept busy
 MEMORY_SLACK = 64 * MiB    # peak resident size at most the job's buffers plus this
 MEMORY_SPREAD = 2 * MiB    # and the same, within this, on a 4x larger input
 SPARSE_FACTORS = (1, 4)    # the memory runs' input sizes
@@ -67,9 +91,14 @@ OSCILLATOR_AHEAD = 16 * MiB    # qxFreqShift's oscillator blocks generated ahead
 def shell_constant(name):
     """A block size as the shell defines it (shell/suite.h)."""
     import re
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    with open(os.path.join(root, "shell", "suite.h")) as f:
+    with open(os.path.join(ROOT, "shell", "suite.h")) as f:
         return int(re.search(r"\b%s\s*=\s*(\d+)" % name, f.read()).group(1))
+
+
+def reads_block_size(name):
+    """Whether the program reads "Params/BlockSize" (its window says so to the shell)."""
+    with open(os.path.join(ROOT, "tools", name, "mainwindow.cpp")) as f:
+        return "ToolIdentity::ReadsBlockSize" in f.read()
 
 
 DEFAULT_BLOCK = shell_constant("kDefaultBlockSize")  # "Params/BlockSize" when not set
@@ -89,10 +118,12 @@ class Program:
     speed goal is (reference, ratio): the job's speed at least ratio x the
     reference's (for "sox": the job's time at most ratio x SoX's)."""
 
-    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, peer=None):
+    def __init__(self, name, data, fields, buffers, goal=None, inputs=1, peer=None, tmpfs_goal=None):
         self.name, self.data, self.fields = name, data, fields
         self.buffers, self.goal, self.inputs = buffers, goal, inputs
         self.peer = peer      # (label, command builder(input, output))
+        self.tmpfs_goal = tmpfs_goal  # its speed against cat, both on a tmpfs
+        self.block_sizes = BLOCK_SIZES if reads_block_size(name) else ()
 
 
 def seek0(extra=None):
@@ -122,7 +153,8 @@ def programs(sox):
     fir_buffers = JOB_BLOCKS * read_size(COPY_BLOCK)
     expand_block, compact_block = 128 * 1024, 8 * MiB  # bytes read per block; 8 times more or less made
     return [
-        Program("qxMirror", "iq", seek0(), JOB_BLOCKS * read_size(DEFAULT_BLOCK), ("cat", 1.0)),
+        Program("qxMirror", "iq", seek0(), JOB_BLOCKS * read_size(DEFAULT_BLOCK), ("cat", 1.0),
+                tmpfs_goal=TMPFS_GOAL),
         Program("qxFreqShift", "iq", seek0({"lineEditSamplerate": "1000000", "lineEditFreq": "123456"}),
                 JOB_BLOCKS * read_size(DEFAULT_BLOCK) + OSCILLATOR_AHEAD, ("cat", 0.9)),
         Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), JOB_BLOCKS * read_size(DEFAULT_BLOCK),
@@ -150,7 +182,7 @@ def programs(sox):
                 JOB_BLOCKS * (compact_block + compact_block // 8), ("basenc", 4.0),
                 peer=("basenc", basenc_compact)),
         Program("qxBitOrder", "iq", lambda ins: {"fileNameLineEdit": ins[0]}, JOB_BLOCKS * read_size(1000 * 1024),
-                ("cat", 1.0)),
+                ("cat", 1.0), tmpfs_goal=TMPFS_GOAL),
     ]
 
 
@@ -191,6 +223,9 @@ class Data:
         }
         self.sizes = self.sizes_at(size)
 
+    def inputs_of(self, program):
+        return self.paths[program.data][:program.inputs]
+
     @staticmethod
     def sizes_at(size):
         """The inputs' sizes by kind for an IQ input of `size` bytes."""
@@ -198,11 +233,9 @@ class Data:
 
     def make(self):
         os.makedirs(self.folder, exist_ok=True)
-        # inputs, the largest output (of a job or of a stop that came too late), slack
-        wanted = 3.2 * self.size + STOP_FACTOR * max(self.size, STOP_BASE) + GiB
-        free = shutil.disk_usage(self.folder).free
-        if free < wanted:
-            sys.exit("bench: %.1f GiB free in %s, %.1f GiB needed" % (free / GiB, self.folder, wanted / GiB))
+        # inputs, the bytes written before a stop, the largest output (of a job
+        # or of a stop that came too late), slack
+        need_free(self.folder, 3.2 * self.size + DIRTY_BYTES + largest_stop_output(self.size) + GiB)
         # Inputs kept from an earlier run (--keep) are used again.
         ready = lambda kind: all(os.path.exists(p) and os.path.getsize(p) == self.sizes[kind]
                                  for p in self.paths[kind])
@@ -215,9 +248,53 @@ class Data:
 
     def remove(self):
         for paths in self.paths.values():
-            for p in paths:
-                if os.path.exists(p):
-                    os.remove(p)
+            remove_files(paths)
+
+
+def largest_stop_output(size):
+    # An output's room is set aside whole when its job starts.
+    return STOP_FACTOR * max(size, STOP_BASE)
+
+
+def need_free(folder, wanted):
+    free = shutil.disk_usage(folder).free
+    if free < wanted:
+        sys.exit("bench: %.1f GiB free in %s, %.1f GiB needed" % (free / GiB, folder, wanted / GiB))
+
+
+def remove_files(paths):
+    for p in paths:
+        if os.path.exists(p):
+            os.remove(p)
+
+
+class Tmpfs:
+    """A folder of the benchmark's own (`folder`) on a tmpfs (`base`: `place`,
+    or /dev/shm when that is a tmpfs), removed at the end; None when `place`
+    is empty or /dev/shm is not a tmpfs."""
+
+    def __init__(self, place, size):
+        self.folder, self.base, self.place, self.size = None, None, place, size
+
+    def __enter__(self):
+        if self.place == "":
+            return self
+        base = self.place or "/dev/shm"
+        kind = subprocess.run(["stat", "-f", "-c", "%T", base], stdout=subprocess.PIPE, text=True).stdout.strip()
+        if kind != "tmpfs":
+            if self.place:
+                sys.exit("bench: %s is not a tmpfs" % base)
+            print("bench: /dev/shm is not a tmpfs: no tmpfs rounds", file=sys.stderr)
+            return self
+        # a copy of the IQ input, the job's and cat's outputs, the largest stop output, slack
+        need_free(base, 3 * self.size + largest_stop_output(self.size) + GiB)
+        self.base, self.folder = base, tempfile.mkdtemp(prefix="qx-bench-", dir=base)
+        return self
+
+    def __exit__(self, *exc):
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+        return False
 
 
 # ---------------------------------------------------------------- the display
@@ -318,16 +395,22 @@ def warm(paths):
                 pass
 
 
+JobRun = collections.namedtuple("JobRun", "seconds peak start answer")
+
+
 def run_job(bench_bin, program, inputs, env, mode=()):
-    """jobrun_<program> with its mode (--hidden, --stop-after ms): its seconds and peak bytes."""
+    """jobrun_<program> with its mode (--setting Key=Value, --hidden, --stop-after ms): its
+    seconds, peak bytes, start (seconds to its first read of an input, inf when none came)
+    and answer (the longest wait of an event posted to its window's thread, seconds)."""
     args = [os.path.join(bench_bin, "jobrun_" + program.name), *mode]
     args += ["%s=%s" % kv for kv in program.fields(inputs).items()]
     r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-    parts = r.stdout.split(maxsplit=2)
-    if r.returncode != 0 or len(parts) < 3:
+    parts = r.stdout.split()
+    if r.returncode != 0 or len(parts) < 5:
         raise RuntimeError("%s %s failed: %s %s" % (program.name, " ".join(mode), r.stdout.strip(),
                                                      r.stderr.strip()))
-    return float(parts[0]), int(parts[1]) * 1024
+    start = float(parts[2])
+    return JobRun(float(parts[0]), int(parts[1]) * 1024, start if start >= 0 else float("inf"), float(parts[3]))
 
 
 def run_command(argv, output):
@@ -336,6 +419,11 @@ def run_command(argv, output):
         t = time.perf_counter()
         subprocess.run(argv, stdout=out, stderr=subprocess.DEVNULL, check=True)
         return time.perf_counter() - t
+
+
+def dd_zeros(path, n_bytes):
+    """The dd command that writes n_bytes of zeros (in whole MiB) to path."""
+    return ["dd", "if=/dev/zero", "of=" + path, "bs=1M", "count=%d" % -(-n_bytes // MiB), "status=none"]
 
 
 def stop_input_sizes(data):
@@ -353,64 +441,172 @@ def sparse_inputs(program, folder, size, label):
     return paths
 
 
-def measure(program, data, bench_bin, rounds, xserver):
+STOP = ["--stop-after", str(STOP_AFTER_MS)]
+
+
+def block_setting(size):
+    return ["--setting", "Params/BlockSize=%d" % size]
+
+
+def block_place(size):
+    return "block %d" % size
+
+
+class Spinners:
+    """Plain shell loops, each keeping one processor busy, while in the with
+    block: ended on the way out (errors and signals too) and with the
+    benchmark should it be killed."""
+
+    def __init__(self, count):
+        self.count, self.processes = count, []
+
+    def __enter__(self):
+        for _ in range(self.count):
+            self.processes.append(subprocess.Popen(["sh", "-c", "while :; do :; done"],
+                                                   preexec_fn=die_with_parent))
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.processes:
+            p.kill()
+        for p in self.processes:
+            p.wait()
+        return False
+
+
+def processors():
+    return len(os.sched_getaffinity(0))
+
+
+def busy_processors():
+    return max(1, processors() // BUSY_SHARE)
+
+
+class Runs:
+    """One program's timed runs, each after its folder was cleaned (outputs
+    deleted, sync): every run's seconds, and every job's figures, by (place,
+    kind). A place is a row of the table: "" the data folder at the default
+    block size, "tmpfs", block_place(size)."""
+
+    def __init__(self, program, bench_bin, env):
+        self.program, self.bench_bin, self.env = program, bench_bin, env
+        self.seconds = collections.defaultdict(list)
+        self.jobs = collections.defaultdict(list)
+
+    def command(self, key, folder, argv, output):
+        folder.clean()
+        self.seconds[key].append(run_command(argv, output))
+
+    def job(self, key, folder, inputs, mode=(), env=None, before=None):
+        """A job; `before` runs after the clean, just before it."""
+        folder.clean()
+        if before:
+            before()
+        run = run_job(self.bench_bin, self.program, inputs, env or self.env, mode)
+        self.seconds[key].append(run.seconds)
+        self.jobs[key].append(run)
+        return run
+
+    def median(self, kind, place=""):
+        return statistics.median(self.seconds[(place, kind)])
+
+    def at(self, place):
+        """Every job run at the place."""
+        return [run for (p, _), runs in self.jobs.items() if p == place for run in runs]
+
+    def report(self):
+        """Every round's seconds, and the jobs' start and answer, on stderr."""
+        name = lambda key: " ".join(k for k in key if k)
+        print("bench:   seconds %s" % {name(k): ["%.3f" % t for t in v] for k, v in self.seconds.items()},
+              file=sys.stderr)
+        print("bench:   start / answer ms %s" % {
+            name(k): ["%.1f / %.1f" % (r.start * 1e3, r.answer * 1e3) for r in v] for k, v in self.jobs.items()},
+              file=sys.stderr)
+
+
+def measure(program, data, bench_bin, rounds, xserver, tmpfs):
     """Alternating rounds of cat, the peer (if any), the job, the job with its
     window hidden (nothing painted), a stop, reading the input alone and
-    writing the job's output bytes alone; then the peak memory on sparse inputs.
+    writing the job's output bytes alone; a stop right after DIRTY_BYTES were
+    written; stops and a whole job at the other block sizes (if the program
+    reads one); cat and the job with processors kept busy; the tmpfs rounds;
+    then the peak memory on sparse inputs.
 
     The stops run on large sparse inputs, so that the job still runs when
     the stop's press comes (after the double-click interval)."""
-    inputs = data.paths[program.data][:program.inputs]
+    inputs = data.inputs_of(program)
     in_bytes = sum(os.path.getsize(p) for p in inputs)
     sparse = {factor: sparse_inputs(program, data.folder, data.sizes[program.data] * factor, "%dx" % factor)
               for factor in SPARSE_FACTORS}
     sparse["stop"] = sparse_inputs(program, data.folder, stop_input_sizes(data)[program.data], "stop")
+    if program.block_sizes:
+        sparse["block"] = sparse_inputs(program, data.folder, Data.sizes_at(BLOCK_INPUT)[program.data], "block")
     folder = Folder(data.folder)
     cat_out = os.path.join(data.folder, "cat.out")
-    env = xserver.env()
-    stop = ["--stop-after", str(STOP_AFTER_MS)]
-    times = {k: [] for k in ("cat", "peer", "job", "hidden", "stop", "read", "write")}
+    dirty = os.path.join(data.folder, "dirty.scratch")
+    runs = Runs(program, bench_bin, xserver.env())
     out_bytes = 0
     try:
         warm(inputs)
         for _ in range(rounds):
-            folder.clean()
-            times["cat"].append(run_command(["cat", *inputs], cat_out))
+            runs.command(("", "cat"), folder, ["cat", *inputs], cat_out)
             if program.peer:
-                folder.clean()
-                times["peer"].append(run_command(program.peer[1](inputs[0], cat_out), cat_out))
-            folder.clean()
-            times["job"].append(run_job(bench_bin, program, inputs, env)[0])
+                runs.command(("", "peer"), folder, program.peer[1](inputs[0], cat_out), cat_out)
+            runs.job(("", "job"), folder, inputs)
             out_bytes = folder.created_bytes()
-            folder.clean()
-            times["hidden"].append(run_job(bench_bin, program, inputs, env, ["--hidden"])[0])
-            folder.clean()
-            times["stop"].append(run_job(bench_bin, program, sparse["stop"], env, stop)[0])
-            folder.clean()
-            times["read"].append(run_command(["cat", *inputs], os.devnull))
-            folder.clean()
-            times["write"].append(run_command(
-                ["dd", "if=/dev/zero", "of=" + cat_out, "bs=1M", "count=%d" % -(-out_bytes // MiB),
-                 "status=none"], os.devnull))
-        folder.clean()
-        print("bench:   seconds %s" % {k: ["%.3f" % t for t in v] for k, v in times.items() if v},
-              file=sys.stderr)
+            runs.job(("", "hidden"), folder, inputs, ["--hidden"])
+            runs.job(("", "stop"), folder, sparse["stop"], STOP)
+            runs.command(("", "read"), folder, ["cat", *inputs], os.devnull)
+            runs.command(("", "write"), folder, dd_zeros(cat_out, out_bytes), os.devnull)
+        # One more stop while the page cache holds DIRTY_BYTES not yet written
+        # back (the scratch file goes with the next clean).
+        dirty_stop = runs.job(("", "stop"), folder, sparse["stop"], STOP, before=lambda: subprocess.run(
+            dd_zeros(dirty, DIRTY_BYTES), check=True)).seconds
+        for _ in range(rounds):
+            for size in program.block_sizes:
+                runs.job((block_place(size), "stop"), folder, sparse["stop"], block_setting(size) + STOP)
+        for size in program.block_sizes:
+            runs.job((block_place(size), "job"), folder, sparse["block"], block_setting(size))
+        with Spinners(busy_processors()):
+            for _ in range(rounds):
+                runs.command(("", "busy cat"), folder, ["cat", *inputs], cat_out)
+                runs.job(("", "busy job"), folder, inputs)
+        if tmpfs.folder:
+            measure_tmpfs(program, data, runs, tmpfs.folder, rounds)
         # Memory with the window shown, but without Qt's GL integration: a
         # widgets window paints without it, and the GL driver it would load
         # (with Mesa's software renderer, some 45 MiB of LLVM's code) is not the job's.
-        peaks = []
-        for factor in SPARSE_FACTORS:
-            env = xserver.env(QT_XCB_GL_INTEGRATION="none")
-            peaks.append(run_job(bench_bin, program, sparse[factor], env)[1])
-            folder.clean()
+        env = xserver.env(QT_XCB_GL_INTEGRATION="none")
+        peaks = [runs.job(("", "memory"), folder, sparse[factor], env=env).peak for factor in SPARSE_FACTORS]
     finally:
         folder.clean()
         for paths in sparse.values():
-            for p in paths:
-                os.remove(p)
-    med = {k: statistics.median(v) for k, v in times.items() if v}
-    return {"bytes": in_bytes, "out_bytes": out_bytes, "median": med, "peaks": peaks,
-            "max": {k: max(v) for k, v in times.items() if v}}
+            remove_files(paths)
+    runs.report()
+    return {"bytes": in_bytes, "out_bytes": out_bytes, "runs": runs, "dirty_stop": dirty_stop, "peaks": peaks}
+
+
+def measure_tmpfs(program, data, runs, tmpfs, rounds):
+    """Stops on sparse inputs on the tmpfs, their outputs there too; for a
+    program with a tmpfs goal, its job against cat on a copy of its input
+    there, in the same alternating rounds."""
+    stops = sparse_inputs(program, tmpfs, stop_input_sizes(data)[program.data], "stop")
+    copies = []
+    if program.tmpfs_goal:
+        for path in data.inputs_of(program):
+            copies.append(os.path.join(tmpfs, os.path.basename(path)))
+            shutil.copyfile(path, copies[-1])
+    folder = Folder(tmpfs)
+    cat_out = os.path.join(tmpfs, "cat.out")
+    try:
+        for _ in range(rounds):
+            if copies:
+                runs.command(("tmpfs", "cat"), folder, ["cat", *copies], cat_out)
+                runs.job(("tmpfs", "job"), folder, copies)
+            runs.job(("tmpfs", "stop"), folder, stops, STOP)
+    finally:
+        folder.clean()
+        remove_files(stops + copies)
 
 
 # ---------------------------------------------------------------- kernels
@@ -497,8 +693,11 @@ def kernel_rates(bench_bin):
 COLUMNS = [("what", "what"), ("speed", "speed"), ("reference", "reference"), ("ratio", "ratio"),
            ("goal", "goal"), ("result", "result"), ("hidden", "ratio, window hidden"),
            ("shown_hidden", "shown vs hidden (within %.0f %%)" % (SHOWN_HIDDEN * 100)),
-           ("stop", "stop (<= %.0f ms)" % (STOP_LIMIT * 1e3)), ("disk", "reading / writing alone"),
-           ("peaks", "peak RSS 1x / 4x (limit)"), ("memory", "memory")]
+           ("start", "start (median <= %.0f ms)" % (START_LIMIT * 1e3)),
+           ("stop", "stop (median <= %.0f ms, max <= %.0f)" % (STOP_LIMIT * 1e3, STOP_SLOWEST * 1e3)),
+           ("answer", "answer (<= %.0f ms)" % (ANSWER_LIMIT * 1e3)),
+           ("busy", "busy / idle time (<= %.1f)" % BUSY_SLOWER), ("busy_ratio", "ratio busy (idle)"),
+           ("disk", "reading / writing alone"), ("peaks", "peak RSS 1x / 4x (limit)"), ("memory", "memory")]
 
 
 def row(*values, **named):
@@ -520,37 +719,72 @@ def verdict(ok):
     return "pass" if ok else "FAIL"
 
 
+def ms(seconds):
+    return "%.1f ms" % (seconds * 1e3)
+
+
+def place_cells(runs, place, dirty_stop=None):
+    """The start (median of the place's stops), stop (median and slowest; the
+    stop after DIRTY_BYTES were written named too) and answer (the largest of
+    all the place's jobs) cells of a place's row."""
+    stops = runs.jobs[(place, "stop")]
+    start = statistics.median(r.start for r in stops)
+    stop, slowest = statistics.median(r.seconds for r in stops), max(r.seconds for r in stops)
+    answer = max(r.answer for r in runs.at(place))
+    dirty = ", after %.1f GB written %.1f" % (DIRTY_BYTES / 1e9, dirty_stop * 1e3) if dirty_stop is not None else ""
+    return {"start": "%s %s" % (ms(start), verdict(start <= START_LIMIT)),
+            "stop": "%s (max %.1f%s) %s" % (ms(stop), slowest * 1e3, dirty,
+                                            verdict(stop <= STOP_LIMIT and slowest <= STOP_SLOWEST)),
+            "answer": "%s %s" % (ms(answer), verdict(answer <= ANSWER_LIMIT))}
+
+
+def against_cat(n_bytes, job, cat, goal=None):
+    """The speed, reference, ratio, goal and result cells of a job against cat."""
+    ratio = cat / job
+    return (mb_s(n_bytes, job), "cat " + mb_s(n_bytes, cat), "%.3f" % ratio,
+            ">= %.1f x cat" % goal if goal else "", verdict(ratio >= goal) if goal else "")
+
+
 def job_rows(program, m):
-    med, peaks = m["median"], m["peaks"]
+    runs, peaks = m["runs"], m["peaks"]
+    med = runs.median
     rows = []
-    ratio_cat = med["cat"] / med["job"]
+    ratio_cat = med("cat") / med("job")
     mem_limit = program.buffers + MEMORY_SLACK
     mem_ok = max(peaks) <= mem_limit and max(peaks) - min(peaks) <= MEMORY_SPREAD
-    shown_hidden = med["job"] / med["hidden"] - 1
-    goal, result = "", ""
-    if program.goal[0] == "cat":
-        goal = ">= %.1f x cat" % program.goal[1]
-        result = verdict(ratio_cat >= program.goal[1])
-    rows.append(row(program.name + " job", mb_s(m["bytes"], med["job"]), "cat " + mb_s(m["bytes"], med["cat"]),
-                    "%.3f" % ratio_cat, goal, result, "%.3f" % (med["cat"] / med["hidden"]),
+    shown_hidden = med("job") / med("hidden") - 1
+    busy = med("busy job") / med("job")
+    busy_ratio = med("busy cat") / med("busy job")
+    cat_goal = program.goal[1] if program.goal[0] == "cat" else None
+    rows.append(row(program.name + " job", *against_cat(m["bytes"], med("job"), med("cat"), cat_goal),
+                    "%.3f" % (med("cat") / med("hidden")),
                     shown_hidden="%+.1f %% %s" % (shown_hidden * 100, verdict(abs(shown_hidden) <= SHOWN_HIDDEN)),
-                    stop="%.1f ms (max %.1f) %s" % (med["stop"] * 1e3, m["max"]["stop"] * 1e3,
-                                                    verdict(med["stop"] <= STOP_LIMIT)),
-                    disk="%s / %s" % (mb_s(m["bytes"], med["read"]), mb_s(m["out_bytes"], med["write"])),
+                    busy="%.2f %s" % (busy, verdict(busy <= BUSY_SLOWER)),
+                    busy_ratio="%.3f (%.3f)%s" % (busy_ratio, ratio_cat,
+                                                  " " + verdict(busy_ratio >= ratio_cat - BUSY_RATIO_DROP)
+                                                  if program.name in BUSY_KEEPS_RATIO else ""),
+                    disk="%s / %s" % (mb_s(m["bytes"], med("read")), mb_s(m["out_bytes"], med("write"))),
                     peaks="%.1f / %.1f MiB (<= %.0f)" % (peaks[0] / MiB, peaks[1] / MiB, mem_limit / MiB),
-                    memory=verdict(mem_ok)))
+                    memory=verdict(mem_ok), **place_cells(runs, "", m["dirty_stop"])))
     if program.peer:
         label = program.peer[0]
         if label == "sox":
-            factor = med["job"] / med["peer"]
-            rows.append(row(program.name + " wall time", "%.2f s" % med["job"], "SoX directly %.2f s" % med["peer"],
+            factor = med("job") / med("peer")
+            rows.append(row(program.name + " wall time", "%.2f s" % med("job"), "SoX directly %.2f s" % med("peer"),
                             "%.3f" % factor, "<= %.2f x SoX" % program.goal[1], verdict(factor <= program.goal[1])))
         else:
-            ratio = med["peer"] / med["job"]
-            rows.append(row(program.name + " job", mb_s(m["bytes"], med["job"]),
-                            "basenc " + mb_s(m["bytes"], med["peer"]), "%.2f" % ratio,
+            ratio = med("peer") / med("job")
+            rows.append(row(program.name + " job", mb_s(m["bytes"], med("job")),
+                            "basenc " + mb_s(m["bytes"], med("peer")), "%.2f" % ratio,
                             ">= %.1f x basenc" % program.goal[1], verdict(ratio >= program.goal[1]),
-                            "%.2f" % (med["peer"] / med["hidden"])))
+                            "%.2f" % (med("peer") / med("hidden"))))
+    if runs.jobs.get(("tmpfs", "stop")):
+        speed = against_cat(m["bytes"], med("job", "tmpfs"), med("cat", "tmpfs"), program.tmpfs_goal) \
+            if program.tmpfs_goal else ()
+        rows.append(row(program.name + " tmpfs", *speed, **place_cells(runs, "tmpfs")))
+    for size in program.block_sizes:
+        cells = place_cells(runs, block_place(size))
+        rows.append(row("%s %s" % (program.name, block_place(size)), stop=cells["stop"], answer=cells["answer"]))
     return rows
 
 
@@ -594,6 +828,7 @@ def main():
     wanted = set(args.only) if args.only else None
     all_programs = programs(os.path.join(bench_bin, "sox", "sox"))
     selected = [p for p in all_programs if wanted is None or p.name in wanted]
+    tmpfs = Tmpfs(args.tmpfs, data.size)
     rows = []
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, end_on_signal)
@@ -602,11 +837,12 @@ def main():
     data.make()
     try:
         if selected:
-            with XServer() as xserver:
-                print("bench: X display %s (Xvfb)" % xserver.display, file=sys.stderr)
+            with XServer() as xserver, tmpfs:
+                print("bench: X display %s (Xvfb)%s" % (
+                    xserver.display, ", tmpfs %s" % tmpfs.folder if tmpfs.folder else ""), file=sys.stderr)
                 for program in selected:
                     print("bench: %s" % program.name, file=sys.stderr)
-                    rows += job_rows(program, measure(program, data, bench_bin, args.rounds, xserver))
+                    rows += job_rows(program, measure(program, data, bench_bin, args.rounds, xserver, tmpfs))
         if wanted is None or "kernels" in wanted:
             print("bench: kernels", file=sys.stderr)
             rates = kernel_rates(bench_bin)
@@ -624,16 +860,27 @@ def main():
           "pressed, until its end message. 'Ratio, window hidden': the same job with its window never "
           "shown, so that nothing is painted (against basenc in the basenc rows); 'shown vs hidden': "
           "the shown window's time against the hidden one's. Stop: Start pressed again %d ms after the "
-          "double-click interval, on sparse inputs of %d MiB (qxBitExpand: %d MiB), until the end "
-          "message (median and slowest). "
+          "double-click interval, on sparse inputs of %d MiB (qxBitExpand: %d MiB), from the time that "
+          "press was due (a window that does not answer takes it late) until the end message (median "
+          "and slowest); in the job rows one more stop right after %.1f GB were written to the data "
+          "folder without a sync. Start: from the Start press to the job's first read of an input (by "
+          "the program or SoX; inotify), median of the stops. Answer: the longest an event posted to the "
+          "window's thread every 5 ms waited, from the Start press to the end message, the largest of "
+          "all the row's jobs (job rows: the jobs, hidden, stops, busy and memory runs at the default "
+          "block size; tmpfs rows: the tmpfs jobs and stops; 'block' rows: \"Params/BlockSize\" set, "
+          "their stops and one whole job on sparse inputs of %d MiB). Busy: the job and cat again with "
+          "%d of %d processors kept busy by shell loops: the job's time against its idle time, and its "
+          "ratio to cat against the idle ratio (qxFreqShift and the FIR jobs held to at most %.1f below "
+          "it). Tmpfs rows: input and output on a tmpfs (%s): the stops, and qxMirror and qxBitOrder "
+          "against cat on a copy of the IQ input there. "
           "Reading / writing alone: cat of the input to /dev/null, and dd of as many zero bytes as "
           "the job wrote (qxLevel reads its input twice). Memory: peak resident size (window shown, "
           "without Qt's GL integration) on sparse inputs of the input's size and %d times it, held "
           "to the job's buffers + %d MiB and to within %d MiB of each other." % (
               args.size, args.size // 8, args.size, args.rounds, STOP_AFTER_MS,
-              stop_sizes["iq"] // MiB, stop_sizes["bytes"] // MiB, max(SPARSE_FACTORS),
+              stop_sizes["iq"] // MiB, stop_sizes["bytes"] // MiB, DIRTY_BYTES / 1e9, BLOCK_INPUT // MiB,
+              busy_processors(), processors(), BUSY_RATIO_DROP, tmpfs.base or "none", max(SPARSE_FACTORS),
               MEMORY_SLACK // MiB, MEMORY_SPREAD // MiB))
-
 
 if __name__ == "__main__":
     main()
