@@ -210,8 +210,8 @@ void ours_generateTone(benchmark::State &state)
     setItems(state, kSamples);
 }
 
-// Block after block, as qxFreqShift does: the oscillators are generated ahead
-// on worker threads (so the wall clock counts).
+// Block after block, as qxFreqShift does, each block's oscillator made a run
+// at a time on the calling thread.
 void ours_shiftIq(benchmark::State &state)
 {
     auto block = randomValues(kValues);

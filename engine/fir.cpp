@@ -14,15 +14,14 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace engine {
@@ -430,13 +429,6 @@ std::vector<float> tapsAsFloat(const std::vector<double> &taps)
     return std::vector<float>(taps.begin(), taps.end());
 }
 
-int resolveThreads(int wanted)
-{
-    if (wanted > 0)
-        return wanted;
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // The samples a call filters in place: complex floats, or IQ samples as read
 // from a file, converted exactly to floats as they are read and truncated
 // back (truncateToInt16) as the outputs are written.
@@ -474,9 +466,50 @@ struct Range {
     std::ptrdiff_t savedAt;
 };
 
-// Ranges per thread: threads take ranges as they finish, so a thread slowed
-// by other load on the machine holds up less of the call.
+// One call's ranges and the inputs saved for them, shared by the ranges'
+// tasks: each call in flight has its own.
+struct CallPlan {
+    std::vector<Range> ranges;
+    AlignedBuffer<cf32> saved;
+};
+
+// Ranges per thread: threads take ranges as they come free, so a thread
+// slowed by other load on the machine holds up less of the call.
 constexpr std::ptrdiff_t kRangesPerThread = 4;
+
+// The work areas of the ranges being run, one each: taken when a range
+// starts and given back when it ends, so there are at most as many as
+// threads, made as they are first needed.
+class WorkspacePool {
+public:
+    // With one work area made at once, so that a filter whose work area does
+    // not fit in memory is refused when it is made.
+    explicit WorkspacePool(const Method &method) : method_(method) { spare_.push_back(method_.makeWorkspace()); }
+
+    Workspace take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                Workspace ws = std::move(spare_.back());
+                spare_.pop_back();
+                return ws;
+            }
+        }
+        return method_.makeWorkspace();
+    }
+
+    void giveBack(Workspace ws)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(ws));
+    }
+
+private:
+    const Method &method_;
+    std::mutex mutex_;
+    std::vector<Workspace> spare_;
+};
 
 } // namespace
 
@@ -486,28 +519,28 @@ struct FirFilter::Impl {
     Impl(const std::vector<double> &taps, FirOptions options)
         : tapCount(int(taps.size())), kernel(directVariant(options.kernel)),
           method(makeMethod(tapsAsFloat(taps), options.method, kernel.function)),
-          geometry(method->geometry()), threads(resolveThreads(options.threads)),
+          geometry(method->geometry()), threads(taskThreadCount(options.threads)),
           historyLength(geometry.context + (geometry.aligned ? geometry.chunk - 1 : 0)),
-          history(zeroedBuffer(historyLength)), helperThreads(threads - 1)
+          history(zeroedBuffer(historyLength)), workspaces(*method), filterThreads(threads)
     {
-        ensureWorkspaces(1);
     }
 
+    template <class Stream>
+    void start(const Stream &x, std::ptrdiff_t count, TaskGroup &pending);
     template <class Stream>
     void filter(const Stream &x, std::ptrdiff_t count);
     std::vector<Range> planRanges(std::ptrdiff_t count) const;
     int skipAt(std::ptrdiff_t i) const;
     template <class Stream>
-    void saveContexts(const std::vector<Range> &ranges, const Stream &x);
+    void saveContexts(CallPlan &call, const Stream &x) const;
     template <class Stream>
     void copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n, const Stream &x) const;
     template <class Stream>
     void updateHistory(const Stream &x, std::ptrdiff_t count);
-    void ensureWorkspaces(std::size_t n);
     template <class Stream>
-    void runRanges(const Stream &x, const std::vector<Range> &ranges);
+    void runRange(const Stream &x, const CallPlan &call, const Range &r);
     template <class Stream>
-    void runRange(Workspace &ws, const Stream &x, const Range &r) const;
+    void filterRange(Workspace &ws, const Stream &x, const CallPlan &call, const Range &r) const;
 
     int tapCount;
     const Variant<FirDirectFn> &kernel;
@@ -520,21 +553,37 @@ struct FirFilter::Impl {
     std::ptrdiff_t historyLength;
     AlignedBuffer<cf32> history;
     std::int64_t position = 0; // stream position of the next call's first sample
-    AlignedBuffer<cf32> saved; // the ranges' saved inputs, see Range
-    std::vector<Workspace> workspaces; // one per thread
-    TaskThreads helperThreads; // threads - 1, fewer when the system makes no more
+    WorkspacePool workspaces;
+    // Destroyed first: every range queued has run before what it uses goes.
+    TaskThreads filterThreads;
 };
+
+// The steps that follow the stream run here, in the calls' order: the plan,
+// the saved contexts, the history and the position. The ranges then go to
+// the threads, which take them as they come free, also while ranges of
+// earlier calls are still running. Ranges write disjoint outputs and read
+// only their own inputs and their call's saved contexts, so which thread
+// runs a range, and when, does not change its result.
+template <class Stream>
+void FirFilter::Impl::start(const Stream &x, std::ptrdiff_t count, TaskGroup &pending)
+{
+    if (count <= 0)
+        return;
+    const auto call = std::make_shared<CallPlan>();
+    call->ranges = planRanges(count);
+    saveContexts(*call, x);
+    updateHistory(x, count);
+    position += count;
+    for (const Range &r : call->ranges)
+        pending.add(filterThreads.run([this, x, call, &r] { runRange(x, *call, r); }));
+}
 
 template <class Stream>
 void FirFilter::Impl::filter(const Stream &x, std::ptrdiff_t count)
 {
-    if (count <= 0)
-        return;
-    const std::vector<Range> ranges = planRanges(count);
-    saveContexts(ranges, x);
-    updateHistory(x, count);
-    position += count;
-    runRanges(x, ranges);
+    TaskGroup pending;
+    start(x, count, pending);
+    pending.wait();
 }
 
 // Splits a call's outputs into ranges; with aligned chunks the cuts fall on
@@ -571,14 +620,12 @@ int FirFilter::Impl::skipAt(std::ptrdiff_t i) const
 // Saves, for each range, the inputs before `begin` that its first chunk
 // needs, before any output of the call overwrites them.
 template <class Stream>
-void FirFilter::Impl::saveContexts(const std::vector<Range> &ranges, const Stream &x)
+void FirFilter::Impl::saveContexts(CallPlan &call, const Stream &x) const
 {
-    const Range &last = ranges.back();
-    const std::size_t total = std::size_t(last.savedAt + geometry.context + last.skip);
-    if (saved.size() < total)
-        saved = AlignedBuffer<cf32>(total);
-    for (const Range &r : ranges)
-        copyStream(saved.data() + r.savedAt, r.begin - r.skip - geometry.context, geometry.context + r.skip, x);
+    const Range &last = call.ranges.back();
+    call.saved = AlignedBuffer<cf32>(std::size_t(last.savedAt + geometry.context + last.skip));
+    for (const Range &r : call.ranges)
+        copyStream(call.saved.data() + r.savedAt, r.begin - r.skip - geometry.context, geometry.context + r.skip, x);
 }
 
 // Copies n stream samples from call position `from` on; negative positions
@@ -609,43 +656,25 @@ void FirFilter::Impl::updateHistory(const Stream &x, std::ptrdiff_t count)
     x.load(history.data() + kept, 0, count);
 }
 
-void FirFilter::Impl::ensureWorkspaces(std::size_t n)
-{
-    while (workspaces.size() < n)
-        workspaces.push_back(method->makeWorkspace());
-}
-
-// The calling thread and up to threads - 1 helpers take ranges in turn until
-// none is left. Ranges write disjoint outputs and read only their own inputs
-// and saved contexts, so which thread runs a range does not change its result.
+// One range's task, in a work area of its own.
 template <class Stream>
-void FirFilter::Impl::runRanges(const Stream &x, const std::vector<Range> &ranges)
+void FirFilter::Impl::runRange(const Stream &x, const CallPlan &call, const Range &r)
 {
-    const std::size_t helpers = std::min(ranges.size(), std::size_t(helperThreads.count()) + 1) - 1;
-    ensureWorkspaces(helpers + 1);
-    std::atomic<std::size_t> next{0};
-    auto work = [this, &x, &ranges, &next](Workspace &ws) {
-        for (std::size_t r = next++; r < ranges.size(); r = next++)
-            runRange(ws, x, ranges[r]);
-    };
-    std::vector<std::future<void>> done;
-    for (std::size_t w = 1; w <= helpers; ++w)
-        done.push_back(helperThreads.run([&work, &ws = workspaces[w]] { work(ws); }));
-    work(workspaces[0]);
-    for (std::future<void> &helper : done)
-        helper.get();
+    Workspace ws = workspaces.take();
+    filterRange(ws, x, call, r);
+    workspaces.giveBack(std::move(ws));
 }
 
 // Filters the range chunk by chunk: the window gets the saved context, then
 // each chunk's input is copied in before its outputs overwrite it, and the
 // last `context` inputs of a chunk become the next chunk's context.
 template <class Stream>
-void FirFilter::Impl::runRange(Workspace &ws, const Stream &x, const Range &r) const
+void FirFilter::Impl::filterRange(Workspace &ws, const Stream &x, const CallPlan &call, const Range &r) const
 {
     const int context = geometry.context;
     const int chunk = geometry.chunk;
     cf32 *window = ws.window.data();
-    copySamples(window, saved.data() + r.savedAt, context + r.skip);
+    copySamples(window, call.saved.data() + r.savedAt, context + r.skip);
     std::ptrdiff_t start = r.begin - r.skip;
     int first = r.skip;
     for (;;) {
@@ -674,6 +703,11 @@ FirFilter::~FirFilter() = default;
 void FirFilter::filterInPlace(cf32 *x, std::ptrdiff_t count)
 {
     d->filter(FloatStream{x}, count);
+}
+
+void FirFilter::startIq(void *bytes, std::ptrdiff_t samples, TaskGroup &pending)
+{
+    d->start(IqStream{static_cast<unsigned char *>(bytes)}, samples, pending);
 }
 
 void FirFilter::filterIq(void *bytes, std::ptrdiff_t samples)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/iq.h"
+#include "engine/tasks.h"
 
 #include <cstddef>
 #include <memory>
@@ -20,7 +21,7 @@ struct FirOptions {
     // (variants.h); empty: the widest the processor runs. A variant the
     // processor cannot run falls back to the next narrower one it runs.
     std::string kernel;
-    int threads = 0; // threads per call, the caller's included; 0: one per hardware thread
+    int threads = 0; // the filter's threads; 0: one per hardware thread
 };
 
 // The filter state of one job: the taps and the delay line that carries the
@@ -46,12 +47,21 @@ public:
     FirFilter(const FirFilter &) = delete;
     FirFilter &operator=(const FirFilter &) = delete;
 
+    // Each call's outputs are cut into ranges that the filter's threads take
+    // as they come free; a call returns once all of its ranges are done.
     // Replaces x[0..count) by the filter's outputs. count <= 0 does nothing.
     void filterInPlace(cf32 *x, std::ptrdiff_t count);
     // The same on `samples` IQ samples as read from a file, in place: for
     // each exactly int16ToFloat, the filter and truncateToInt16 in turn,
     // chunk by chunk, without a float copy of the whole block.
     void filterIq(void *bytes, std::ptrdiff_t samples);
+    // filterIq, started: what must follow the stream is done here at once,
+    // the ranges are added to `pending`, and the bytes hold the outputs once
+    // pending.wait() has returned; until then they must stay, untouched. Calls
+    // go in stream order and may be pending several at once on distinct
+    // buffers: the threads go on with a call's ranges while an earlier call's
+    // last ranges finish. The destructor waits for the ranges still queued.
+    void startIq(void *bytes, std::ptrdiff_t samples, TaskGroup &pending);
 
     int tapCount() const;
     FirMethod method() const;  // Direct or FastConvolution, as chosen

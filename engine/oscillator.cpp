@@ -1,14 +1,11 @@
 #include "engine/oscillator.h"
 
-#include "engine/aligned.h"
 #include "engine/simd.h"
 #include "engine/tasks.h"
 #include "engine/variants.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace engine {
 
@@ -38,31 +35,43 @@ bool generateTone(cf32 *dst, int count, float magnitude, float freq, float &phas
 {
     if (!toneAccepts(count, magnitude, freq, phase) || !dst)
         return false;
+    ToneGenerator(magnitude, freq, phase).generate(dst, count);
+    phase = phaseAfter(count, freq, phase);
+    return true;
+}
 
+ToneGenerator::ToneGenerator(float magnitude, float freq, float phase)
+{
     const double m = magnitude;
     const double phi = phase;
-    phase = phaseAfter(count, freq, phase);
-
     const double w = kTwoPi * double(freq);
-    const double c = 2.0 * std::cos(w);
-    double re0 = m * std::cos(phi);
-    double im0 = m * std::sin(phi);
-    dst[0] = {float(re0), float(im0)};
-    if (count == 1)
-        return true;
-    double re1 = m * std::cos(phi + w);
-    double im1 = m * std::sin(phi + w);
-    dst[1] = {float(re1), float(im1)};
-    for (int k = 2; k < count; ++k) {
+    c_ = 2.0 * std::cos(w);
+    re0_ = m * std::cos(phi);
+    im0_ = m * std::sin(phi);
+    re1_ = m * std::cos(phi + w);
+    im1_ = m * std::sin(phi + w);
+}
+
+void ToneGenerator::generate(cf32 *dst, int count)
+{
+    const double c = c_;
+    double re0 = re0_;
+    double im0 = im0_;
+    double re1 = re1_;
+    double im1 = im1_;
+    for (int k = 0; k < count; ++k) {
+        dst[k] = {float(re0), float(im0)};
         const double re = c * re1 - re0;
         const double im = c * im1 - im0;
-        dst[k] = {float(re), float(im)};
         re0 = re1;
         im0 = im1;
         re1 = re;
         im1 = im;
     }
-    return true;
+    re0_ = re0;
+    im0_ = im0;
+    re1_ = re1;
+    im1_ = im1;
 }
 
 void multiplyComplex(cf32 *samples, const cf32 *factors, int count)
@@ -92,31 +101,6 @@ float relativeFrequency(int freq, int sampleRate)
 }
 
 namespace {
-
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// The factors exp(-j*2*pi*r*k) of one block, k = 0 .. count-1, from `phase`:
-// for r > 0 the conjugate of the tone at r, otherwise the tone at -r itself
-// (r = 0 passes -0.0, which the generator takes as 0); zeros where the
-// generator refuses.
-void generateFactors(cf32 *dst, int count, float r, float phase)
-{
-    if (!generateTone(dst, count, 1.0f, r > 0.0f ? r : -r, phase))
-        std::fill(dst, dst + count, cf32{0.0f, 0.0f});
-    else if (r > 0.0f)
-        invertBlock(dst, count);
-}
-
-// The phase generateFactors leaves after `count` values (unchanged where the
-// generator refuses).
-float phaseAfterFactors(int count, float r, float phase)
-{
-    const float freq = r > 0.0f ? r : -r;
-    return toneAccepts(count, 1.0f, freq, phase) ? phaseAfter(count, freq, phase) : phase;
-}
 
 // ---- the mix of IQ bytes with an oscillator
 
@@ -167,81 +151,129 @@ const Variants<MixIqFn> &mixIqVariants()
     return variants;
 }
 
-// The oscillators of the current block and of the blocks ahead, used in turn.
-struct FrequencyShifter::Lookahead {
-    struct Slot {
-        AlignedBuffer<cf32> factors;
-        float phase = 0.0f;        // the phase its factors start at
-        std::future<void> queued;  // valid from queueing until the block takes it
-    };
+namespace {
 
-    Lookahead(int slotCount, int maxSamples) : slots(std::size_t(slotCount)), threads(slotCount - 1)
-    {
-        for (Slot &slot : slots)
-            slot.factors.resize(std::size_t(maxSamples));
-    }
+// ---- the shift, block by block
 
-    std::vector<Slot> slots;
-    std::size_t current = 0;
-    TaskThreads threads; // destroyed first: no task outlives the slots
-};
-
-FrequencyShifter::FrequencyShifter(float r, int maxSamples) : r_(r), maxSamples_(std::max(maxSamples, 1))
+// The frequency of the tone whose values, conjugated for r > 0, are the
+// factors exp(-j*2*pi*r*k): r for r > 0, otherwise -r (r = 0 gives -0.0,
+// which the generator takes as 0).
+float toneFrequency(float r)
 {
-    // Three blocks ahead keep up with the loop; more only push the oscillators
-    // the loop reads out of the processor's cache.
-    constexpr std::size_t kAheadBytes = 16 * 1048576;
-    constexpr std::size_t kMostAhead = 3;
-    const std::size_t ahead = std::min(kMostAhead, kAheadBytes / (sizeof(cf32) * std::size_t(maxSamples_)));
-    ahead_ = std::make_unique<Lookahead>(int(1 + ahead), maxSamples_);
+    return r > 0.0f ? r : -r;
 }
 
-FrequencyShifter::~FrequencyShifter() = default;
-
-const cf32 *FrequencyShifter::oscillator(int count)
+// Shifts one block of `count` samples whose factors start at `phase`, a run
+// at a time: apply(at, factors, n) multiplies samples [at, at + n) by the
+// factors, which are made just before, so that they are still in the
+// processor's cache. The factors are those of the tone at toneFrequency(r),
+// conjugated for r > 0; zeros where the generator refuses.
+template <class Apply>
+void shiftBlock(int count, float r, float phase, Apply apply)
 {
-    std::vector<Lookahead::Slot> &slots = ahead_->slots;
-    Lookahead::Slot &slot = slots[ahead_->current];
-    const bool queued = slot.queued.valid();
-    if (queued)
-        slot.queued.get();
-    if (!queued || !sameBits(slot.phase, phase_))
-        generateFactors(slot.factors.data(), count, r_, phase_);
-    phase_ = phaseAfterFactors(count, r_, phase_);
-
-    // The blocks ahead, each from the phase a full block before it leaves;
-    // those already queued from that phase stay.
-    float phase = phase_;
-    for (std::size_t i = 1; i < slots.size(); ++i) {
-        Lookahead::Slot &next = slots[(ahead_->current + i) % slots.size()];
-        if (!next.queued.valid() || !sameBits(next.phase, phase)) {
-            if (next.queued.valid())
-                next.queued.get();
-            next.phase = phase;
-            cf32 *dst = next.factors.data();
-            const int n = maxSamples_;
-            const float r = r_;
-            next.queued = ahead_->threads.run([dst, n, r, phase] { generateFactors(dst, n, r, phase); });
+    constexpr int kRun = 2048;
+    alignas(64) cf32 factors[kRun];
+    const float freq = toneFrequency(r);
+    const bool accepted = toneAccepts(count, 1.0f, freq, phase);
+    ToneGenerator tone(1.0f, freq, phase);
+    if (!accepted)
+        std::fill(factors, factors + kRun, cf32{0.0f, 0.0f});
+    for (int at = 0; at < count; at += kRun) {
+        const int n = std::min(kRun, count - at);
+        if (accepted) {
+            tone.generate(factors, n);
+            if (r > 0.0f)
+                invertBlock(factors, n);
         }
-        phase = phaseAfterFactors(maxSamples_, r_, phase);
+        apply(at, factors, n);
     }
-    ahead_->current = (ahead_->current + 1) % slots.size();
-    return slot.factors.data();
+}
+
+// The phase the next block starts at after a block of `count` samples
+// (unchanged where the generator refuses).
+float phaseAfterFactors(int count, float r, float phase)
+{
+    const float freq = toneFrequency(r);
+    return toneAccepts(count, 1.0f, freq, phase) ? phaseAfter(count, freq, phase) : phase;
+}
+
+// Calls block(at, count, phase) for each block of `samples`, in order: blocks
+// of blockSamples from `at` 0 on, the last possibly shorter, each with the
+// phase its factors start at. Gives the phase after the last.
+template <class Block>
+float forEachBlock(std::ptrdiff_t samples, int blockSamples, float r, float phase, Block block)
+{
+    for (std::ptrdiff_t at = 0; at < samples; at += blockSamples) {
+        const int count = int(std::min<std::ptrdiff_t>(blockSamples, samples - at));
+        block(at, count, phase);
+        phase = phaseAfterFactors(count, r, phase);
+    }
+    return phase;
+}
+
+void shiftIqBlock(unsigned char *bytes, int count, float r, float phase)
+{
+    MixIqFn *const mixIq = mixIqVariants().best();
+    shiftBlock(count, r, phase, [bytes, mixIq](int at, const cf32 *factors, int n) {
+        mixIq(bytes + kSampleBytes * at, factors, n);
+    });
+}
+
+// Samples of work per task: blocks are gathered until a task has at least
+// this many, so that a task's start costs little beside its work; a larger
+// block is a task of its own, its oscillator being one serial recurrence.
+constexpr std::ptrdiff_t kTaskSamples = 65536;
+
+} // namespace
+
+FrequencyShifter::FrequencyShifter(float r, int blockSamples, int threads)
+    : r_(r), blockSamples_(std::max(blockSamples, 1)), threads_(taskThreadCount(threads))
+{
 }
 
 void FrequencyShifter::shift(cf32 *samples, int count)
 {
     if (count < 1)
         return;
-    multiplyComplex(samples, oscillator(count), count);
+    shiftBlock(count, r_, phase_, [samples](int at, const cf32 *factors, int n) {
+        multiplyComplex(samples + at, factors, n);
+    });
+    phase_ = phaseAfterFactors(count, r_, phase_);
 }
 
 void FrequencyShifter::shiftIq(void *bytes, int count)
 {
     if (count < 1)
         return;
-    const cf32 *factors = oscillator(count);
-    mixIqVariants().best()(bytes, factors, count);
+    shiftIqBlock(static_cast<unsigned char *>(bytes), count, r_, phase_);
+    phase_ = phaseAfterFactors(count, r_, phase_);
+}
+
+// Each task walks its blocks' phases again from its first block's phase:
+// the same steps, so the same phases as here.
+void FrequencyShifter::startIq(void *bytes, std::ptrdiff_t samples, TaskGroup &pending)
+{
+    unsigned char *const p = static_cast<unsigned char *>(bytes);
+    const auto queue = [this, p, &pending](std::ptrdiff_t begin, std::ptrdiff_t end, float phase) {
+        const int blockSamples = blockSamples_;
+        const float r = r_;
+        pending.add(threads_.run([p, begin, end, blockSamples, r, phase] {
+            forEachBlock(end - begin, blockSamples, r, phase, [p, begin, r](std::ptrdiff_t at, int count, float from) {
+                shiftIqBlock(p + kSampleBytes * (begin + at), count, r, from);
+            });
+        }));
+    };
+    std::ptrdiff_t taskBegin = 0;
+    float taskPhase = phase_;
+    phase_ = forEachBlock(samples, blockSamples_, r_, phase_, [&](std::ptrdiff_t at, int, float phase) {
+        if (at - taskBegin >= kTaskSamples) {
+            queue(taskBegin, at, taskPhase);
+            taskBegin = at;
+            taskPhase = phase;
+        }
+    });
+    if (samples > taskBegin)
+        queue(taskBegin, samples, taskPhase);
 }
 
 } // namespace engine

@@ -2,9 +2,19 @@
 
 #include "engine/variants.h"
 
+#include <algorithm>
+#include <exception>
 #include <system_error>
+#include <utility>
 
 namespace engine {
+
+int taskThreadCount(int wanted)
+{
+    if (wanted > 0)
+        return wanted;
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 TaskThreads::TaskThreads(int count)
 {
@@ -57,6 +67,50 @@ void TaskThreads::work()
             queue_.pop_front();
         }
         task();
+    }
+}
+
+TaskGroup::~TaskGroup()
+{
+    waitDroppingFailures();
+}
+
+TaskGroup &TaskGroup::operator=(TaskGroup &&other) noexcept
+{
+    if (this != &other) {
+        waitDroppingFailures();
+        pieces_ = std::exchange(other.pieces_, {});
+    }
+    return *this;
+}
+
+void TaskGroup::add(std::future<void> piece)
+{
+    pieces_.push_back(std::move(piece));
+}
+
+void TaskGroup::wait()
+{
+    std::exception_ptr failure;
+    for (std::future<void> &piece : pieces_) {
+        try {
+            piece.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    pieces_.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TaskGroup::waitDroppingFailures() noexcept
+{
+    try {
+        wait();
+    } catch (...) {
+        // Nobody asks for the result any more.
     }
 }
 

@@ -1,6 +1,7 @@
 // A few worker threads for work that is handed off and collected later.
 // Tasks start in the order they were queued; what they compute never depends
-// on which thread runs them.
+// on which thread runs them. A TaskGroup collects the tasks of one piece of
+// work, to wait for them together.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace engine {
+
+// The threads a kernel runs on when asked for `wanted`: that many, or for 0
+// one per hardware thread.
+int taskThreadCount(int wanted);
 
 class TaskThreads
 {
@@ -38,6 +43,31 @@ private:
     std::deque<std::packaged_task<void()>> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+};
+
+// The tasks of one piece of work (its pieces), queued on TaskThreads: the
+// caller starts the work, goes on, and waits for them together when it needs
+// the result.
+class TaskGroup
+{
+public:
+    TaskGroup() = default;
+    // Waits for the pieces still pending; what they threw is dropped.
+    ~TaskGroup();
+    TaskGroup(TaskGroup &&other) noexcept = default;
+    // Waits for this group's pieces, then takes the other's.
+    TaskGroup &operator=(TaskGroup &&other) noexcept;
+
+    void add(std::future<void> piece);
+    // Returns once every piece added has run; the group is then empty. When
+    // pieces threw, rethrows the first one's exception, after all have run.
+    void wait();
+    bool empty() const { return pieces_.empty(); }
+
+private:
+    void waitDroppingFailures() noexcept;
+
+    std::vector<std::future<void>> pieces_;
 };
 
 } // namespace engine

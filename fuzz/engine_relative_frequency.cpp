@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         s.re = float(in.number<int16_t>());
         s.im = float(in.number<int16_t>());
     }
-    engine::FrequencyShifter shifter(r, int(samples.size()));
+    // shift() runs on the calling thread: one thread for startIq is enough.
+    engine::FrequencyShifter shifter(r, int(samples.size()), 1);
     for (int pass = 0; pass < 3; ++pass) {
         shifter.shift(samples.data(), int(samples.size()));
         for (const engine::cf32 &s : samples)

@@ -1,7 +1,8 @@
 // Complex FIR filter with real taps: worked examples, agreement with a
 // double-precision reference for both methods and every kernel, independence
-// from the split into calls and from the thread count, the delay line across
-// calls, and the refusal of bad tap counts.
+// from the split into calls and from the thread count, calls started while
+// earlier ones are pending, the delay line across calls, and the refusal of
+// bad tap counts.
 #include "engine/fir.h"
 #include "engine/variants.h"
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +57,52 @@ std::vector<cf32> toSamples(const QVector<float> &interleaved)
     return x;
 }
 
+// Full-scale random IQ values, with the extremes among them.
+std::vector<std::int16_t> randomIq(std::ptrdiff_t samples, unsigned seed)
+{
+    std::vector<std::int16_t> values(2 * std::size_t(samples));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = std::int16_t(i % 97 == 0 ? (i % 2 ? 32767 : -32768) : value(rng));
+    return values;
+}
+
+// Calls f(at, count) for consecutive calls over `samples` whose sizes cycle
+// through `calls`.
+template <class F>
+void forEachCall(std::ptrdiff_t samples, const QVector<int> &calls, F f)
+{
+    std::ptrdiff_t done = 0;
+    for (int c = 0; done < samples; c = (c + 1) % calls.size()) {
+        const std::ptrdiff_t count = std::min<std::ptrdiff_t>(calls[c], samples - done);
+        f(done, count);
+        done += count;
+    }
+}
+
+// Filters IQ values with the filter in calls whose sizes cycle through
+// `calls`: with filterIq, or for pending > 0 with startIq, waiting for the
+// oldest call whenever more than `pending` are in flight.
+void filterIqCalls(FirFilter &filter, std::vector<std::int16_t> &values, const QVector<int> &calls, int pending)
+{
+    std::deque<engine::TaskGroup> inFlight;
+    forEachCall(std::ptrdiff_t(values.size() / 2), calls, [&](std::ptrdiff_t at, std::ptrdiff_t count) {
+        if (pending == 0) {
+            filter.filterIq(values.data() + 2 * at, count);
+            return;
+        }
+        inFlight.emplace_back();
+        filter.startIq(values.data() + 2 * at, count, inFlight.back());
+        while (int(inFlight.size()) > pending) {
+            inFlight.front().wait();
+            inFlight.pop_front();
+        }
+    });
+    for (engine::TaskGroup &call : inFlight)
+        call.wait();
+}
+
 // Filters x with a fresh filter, in calls whose sizes cycle through `calls`.
 std::vector<cf32> filtered(const std::vector<double> &taps, FirOptions options,
                            std::vector<cf32> x, const QVector<int> &calls = {})
@@ -65,12 +113,7 @@ std::vector<cf32> filtered(const std::vector<double> &taps, FirOptions options,
         filter.filterInPlace(x.data(), n);
         return x;
     }
-    std::ptrdiff_t done = 0;
-    for (int c = 0; done < n; c = (c + 1) % calls.size()) {
-        const std::ptrdiff_t count = std::min<std::ptrdiff_t>(calls[c], n - done);
-        filter.filterInPlace(x.data() + done, count);
-        done += count;
-    }
+    forEachCall(n, calls, [&](std::ptrdiff_t at, std::ptrdiff_t count) { filter.filterInPlace(x.data() + at, count); });
     return x;
 }
 
@@ -348,28 +391,20 @@ private slots:
         QFETCH(QVector<int>, calls);
         QFETCH(int, length);
         const std::vector<double> taps = randomTaps(tapCount, 7);
-        std::vector<std::int16_t> values(2 * std::size_t(length));
-        std::mt19937 rng(17);
-        std::uniform_int_distribution<int> value(-32768, 32767);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = std::int16_t(i % 97 == 0 ? (i % 2 ? 32767 : -32768) : value(rng));
-        const std::ptrdiff_t samples = std::ptrdiff_t(values.size() / 2);
+        const std::vector<std::int16_t> values = randomIq(length, 17);
 
         FirFilter viaFloats(taps, {method, {}, 0});
-        FirFilter direct(taps, {method, {}, 0});
         std::vector<std::int16_t> expected = values;
-        std::vector<std::int16_t> got = values;
         std::vector<cf32> block;
-        std::ptrdiff_t done = 0;
-        for (int c = 0; done < samples; c = (c + 1) % calls.size()) {
-            const std::ptrdiff_t n = std::min<std::ptrdiff_t>(calls[c], samples - done);
+        forEachCall(length, calls, [&](std::ptrdiff_t at, std::ptrdiff_t n) {
             block.resize(std::size_t(n));
-            engine::int16ToFloat(expected.data() + 2 * done, reinterpret_cast<float *>(block.data()), 2 * n);
+            engine::int16ToFloat(expected.data() + 2 * at, reinterpret_cast<float *>(block.data()), 2 * n);
             viaFloats.filterInPlace(block.data(), n);
-            engine::truncateToInt16(block.data(), n, expected.data() + 2 * done);
-            direct.filterIq(got.data() + 2 * done, n);
-            done += n;
-        }
+            engine::truncateToInt16(block.data(), n, expected.data() + 2 * at);
+        });
+        FirFilter direct(taps, {method, {}, 0});
+        std::vector<std::int16_t> got = values;
+        filterIqCalls(direct, got, calls, 0);
         QVERIFY(got == expected);
     }
 
@@ -395,10 +430,80 @@ private slots:
         const std::vector<double> taps = randomTaps(tapCount, 5);
         const std::vector<cf32> x = randomSignal(1600000, 13);
         const std::vector<cf32> single = filtered(taps, {method, {}, 1}, x, calls);
-        for (int threads : {2, 5, 16}) {
+        for (int threads : {2, 3, 5, 16}) {
             const std::vector<cf32> multi = filtered(taps, {method, {}, threads}, x, calls);
             QVERIFY2(sameBits(multi, single), qPrintable(QString("%1 threads").arg(threads)));
         }
+    }
+
+    void startedCalls_data()
+    {
+        QTest::addColumn<int>("tapCount");
+        QTest::addColumn<FirMethod>("method");
+        QTest::addColumn<QVector<int>>("calls");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("pending");
+        const QVector<int> odd{1, 3, 5, 7, 11, 13, 2049, 1, 4093, 70001};
+        const QVector<int> blocks{int(kJobBlock)};
+        const int jobLength = int(2 * kJobBlock + 70001);
+        for (int threads : {1, 3, 16}) {
+            QTest::addRow("64 taps, direct, job blocks, %d threads, 3 pending", threads)
+                << 64 << FirMethod::Direct << blocks << jobLength << threads << 3;
+            QTest::addRow("1024 taps, fast, job blocks, %d threads, 3 pending", threads)
+                << 1024 << FirMethod::FastConvolution << blocks << jobLength << threads << 3;
+        }
+        QTest::newRow("64 taps, direct, odd calls, all pending")
+            << 64 << FirMethod::Direct << odd << 600000 << 16 << 1000;
+        QTest::newRow("1024 taps, fast, odd calls, all pending")
+            << 1024 << FirMethod::FastConvolution << odd << 600000 << 16 << 1000;
+        QTest::newRow("4097 taps, fast, calls shorter than the delay line, 2 pending")
+            << 4097 << FirMethod::FastConvolution << QVector<int>{5, 1000, 17, 300000} << 700000 << 3 << 2;
+        QTest::newRow("65535 taps, fast, job blocks, all pending")
+            << 65535 << FirMethod::FastConvolution << blocks << int(kJobBlock + 70001) << 16 << 1000;
+    }
+
+    // Calls started while earlier ones are still pending give, byte for
+    // byte, what the same calls one after the other on one thread give.
+    void startedCalls()
+    {
+        QFETCH(int, tapCount);
+        QFETCH(FirMethod, method);
+        QFETCH(QVector<int>, calls);
+        QFETCH(int, length);
+        QFETCH(int, threads);
+        QFETCH(int, pending);
+        const std::vector<double> taps = randomTaps(tapCount, 23);
+        const std::vector<std::int16_t> values = randomIq(length, 29);
+        std::vector<std::int16_t> expected = values;
+        FirFilter one(taps, {method, {}, 1});
+        filterIqCalls(one, expected, calls, 0);
+        std::vector<std::int16_t> got = values;
+        FirFilter started(taps, {method, {}, threads});
+        filterIqCalls(started, got, calls, pending);
+        QVERIFY(got == expected);
+    }
+
+    // A filter that goes away with calls pending first finishes them.
+    void destroyedWithCallsPending()
+    {
+        const std::vector<double> taps = randomTaps(1024, 31);
+        const std::vector<std::int16_t> values = randomIq(4 * 300000, 37);
+        const QVector<int> calls{300000};
+        std::vector<std::int16_t> expected = values;
+        FirFilter one(taps, {FirMethod::FastConvolution, {}, 1});
+        filterIqCalls(one, expected, calls, 0);
+
+        std::vector<std::int16_t> got = values;
+        std::vector<engine::TaskGroup> inFlight(4);
+        {
+            FirFilter started(taps, {FirMethod::FastConvolution, {}, 3});
+            for (std::size_t c = 0; c < inFlight.size(); ++c)
+                started.startIq(got.data() + 2 * 300000 * c, 300000, inFlight[c]);
+        }
+        QVERIFY(got == expected);
+        for (engine::TaskGroup &call : inFlight)
+            call.wait();
     }
 
     void delayLine_data()

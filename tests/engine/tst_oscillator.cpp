@@ -1,6 +1,7 @@
 // Oscillator and frequency shift kernels: the tone's refusals, values and
-// carried phase, the complex multiply without fused multiply-add, the reduced
-// relative frequency, and the shifter's phase across blocks.
+// carried phase, the tone made a run at a time, the complex multiply without
+// fused multiply-add, the reduced relative frequency, the shifter's phase
+// across blocks, and blocks shifted on threads, several calls pending.
 #include "engine/oscillator.h"
 #include "exactfloat.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <random>
 #include <vector>
@@ -16,6 +18,24 @@ using engine::cf32;
 using engine::kTwoPi;
 
 Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+bool sameBits(const std::vector<cf32> &a, const std::vector<cf32> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cf32)) == 0;
+}
+
+// IQ values in which every int16 value comes in I and in Q.
+std::vector<int16_t> everyValue(std::ptrdiff_t samples)
+{
+    std::vector<int16_t> values(2 * std::size_t(samples));
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = int16_t(k / 2 + (k % 2) * 12345);
+    return values;
+}
+
+} // namespace
 
 class TestOscillator : public QObject
 {
@@ -125,6 +145,43 @@ private slots:
         QVERIFY(engine::generateTone(out, 1, 1.0f, freq, p));
         QCOMPARE_EXACT(p, 0.0f);
         QVERIFY(engine::generateTone(out, 1, 1.0f, freq, p));
+    }
+
+    void toneInRuns_data()
+    {
+        QTest::addColumn<float>("magnitude");
+        QTest::addColumn<float>("freq");
+        QTest::addColumn<float>("phase");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<std::vector<int>>("runs"); // sizes, in turn
+        QTest::newRow("runs of 1") << 1.0f << 0.1234567f << 0.0f << 5000 << std::vector<int>{1};
+        QTest::newRow("uneven runs") << 1.0f << 0.3f << 2.5f << 300001 << std::vector<int>{1, 2, 3, 4093, 2048, 0, 65536};
+        QTest::newRow("near the top, runs of 2047") << 1.0f << 0.999f << 6.2f << 100000 << std::vector<int>{2047};
+        QTest::newRow("slow, a million values in runs of 4096") << 1.0f << 1e-6f << 4.0f << 1000000 << std::vector<int>{4096};
+        QTest::newRow("magnitude 3, runs of 2049") << 3.0f << 0.5f << 1.0f << 100000 << std::vector<int>{2049};
+        QTest::newRow("freq 0, one run") << 1.0f << 0.0f << 0.0f << 1000 << std::vector<int>{1000};
+    }
+
+    // A run at a time, the tone's values are, bit for bit, those of one call
+    // of generateTone, however the runs fall.
+    void toneInRuns()
+    {
+        QFETCH(float, magnitude);
+        QFETCH(float, freq);
+        QFETCH(float, phase);
+        QFETCH(int, count);
+        QFETCH(std::vector<int>, runs);
+        std::vector<cf32> whole(static_cast<std::size_t>(count));
+        float p = phase;
+        QVERIFY(engine::generateTone(whole.data(), count, magnitude, freq, p));
+        std::vector<cf32> inRuns(std::size_t(count), cf32{7.0f, 7.0f});
+        engine::ToneGenerator tone(magnitude, freq, phase);
+        for (int at = 0, i = 0; at < count; i = (i + 1) % int(runs.size())) {
+            const int n = std::min(runs[std::size_t(i)], count - at);
+            tone.generate(inRuns.data() + at, n);
+            at += n;
+        }
+        QVERIFY(sameBits(inRuns, whole));
     }
 
     void multiply_data()
@@ -273,12 +330,12 @@ private slots:
         QCOMPARE_EXACT(shifter.phase(), 0.0f);
     }
 
-    // Both shifts equal the definition worked out block by block here
+    // The shifts equal the definition worked out block by block here
     // (generateTone from the phase the block before left, conjugated for
     // r > 0, multiplyComplex, truncation), over every int16 value in I and in
-    // Q, for blocks of which some are short: the oscillators generated ahead
-    // for full blocks then start at another phase and must not be used. A
-    // shifter whose blocks are too large to generate ahead gives the same.
+    // Q, for blocks of which some are shorter than the shifter's block size:
+    // on floats, on IQ bytes, and started one block per call, every call
+    // pending until the end.
     void shiftEqualsDefinition_data()
     {
         QTest::addColumn<float>("r");
@@ -291,7 +348,7 @@ private slots:
         QTest::newRow("r -0.3, short blocks") << -0.3f << 20000 << uneven;
         QTest::newRow("r 0.5 (values at +-1)") << 0.5f << 20000 << uneven;
         QTest::newRow("r 0") << 0.0f << 20000 << full;
-        QTest::newRow("r 1e-6, nothing ahead") << 1e-6f << (1 << 22) << uneven;
+        QTest::newRow("r 1e-6, blocks far below the block size") << 1e-6f << (1 << 22) << uneven;
     }
 
     void shiftEqualsDefinition()
@@ -302,15 +359,16 @@ private slots:
         int total = 0;
         for (int n : blocks)
             total += n;
-        std::vector<int16_t> values(2 * std::size_t(total));
-        for (std::size_t k = 0; k < values.size(); ++k)
-            values[k] = int16_t(k / 2 + (k % 2) * 12345); // every value, in I and in Q
+        const std::vector<int16_t> values = everyValue(total);
         std::vector<int16_t> expected = values;
         std::vector<int16_t> viaFloats = values;
         std::vector<int16_t> onBytes = values;
+        std::vector<int16_t> started = values;
 
         engine::FrequencyShifter floatShifter(r, maxSamples);
         engine::FrequencyShifter byteShifter(r, maxSamples);
+        engine::FrequencyShifter startShifter(r, maxSamples, 3);
+        std::deque<engine::TaskGroup> pending;
         std::vector<cf32> samples(20000);
         std::vector<cf32> tone(20000);
         float phase = 0.0f;
@@ -328,12 +386,74 @@ private slots:
             engine::truncateToInt16(samples.data(), n, viaFloats.data() + 2 * at);
 
             byteShifter.shiftIq(onBytes.data() + 2 * at, n);
+            pending.emplace_back();
+            startShifter.startIq(started.data() + 2 * at, n, pending.back());
             at += n;
         }
+        for (engine::TaskGroup &call : pending)
+            call.wait();
         QVERIFY(viaFloats == expected);
         QVERIFY(onBytes == expected);
+        QVERIFY(started == expected);
         QCOMPARE_EXACT(floatShifter.phase(), phase);
         QCOMPARE_EXACT(byteShifter.phase(), phase);
+        QCOMPARE_EXACT(startShifter.phase(), phase);
+    }
+
+    void startedBlocks_data()
+    {
+        QTest::addColumn<float>("r");
+        QTest::addColumn<int>("blockSamples");
+        QTest::addColumn<int>("callSamples"); // a whole number of blocks, but for the last call
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("pending");
+        for (int threads : {1, 3, 16}) {
+            QTest::addRow("1 MiB blocks, 4 MiB calls, last block short, %d threads", threads)
+                << 0.1234567f << 262144 << 4 * 262144 << 3 * 262144 * 4 + 100003 << threads << 3;
+            QTest::addRow("blocks of 3, last short, %d threads", threads)
+                << -0.3f << 3 << 3 * 100000 << 1000001 << threads << 2;
+        }
+        QTest::newRow("blocks of 1") << 0.3f << 1 << 70000 << 300000 << 16 << 1000;
+        QTest::newRow("blocks of 1000, calls of one") << 0.4999f << 1000 << 1000 << 200999 << 16 << 1000;
+        QTest::newRow("blocks of 16383, calls of 9") << -0.0001f << 16383 << 9 * 16383 << 400000 << 3 << 2;
+        QTest::newRow("a large block, 10 MiB") << 0.1f << 2621440 << 2621440 << 2 * 2621440 + 7 << 16 << 3;
+        QTest::newRow("r 0") << 0.0f << 4096 << 4 * 4096 << 100000 << 16 << 3;
+        QTest::newRow("refused r 1.0: zeros") << 1.0f << 4096 << 4 * 4096 << 100000 << 3 << 3;
+    }
+
+    // Calls of several blocks started on threads, some pending while the next
+    // start, give byte for byte what shiftIq gives block by block, and leave
+    // the same phase.
+    void startedBlocks()
+    {
+        QFETCH(float, r);
+        QFETCH(int, blockSamples);
+        QFETCH(int, callSamples);
+        QFETCH(int, total);
+        QFETCH(int, threads);
+        QFETCH(int, pending);
+        const std::vector<int16_t> values = everyValue(total);
+        std::vector<int16_t> expected = values;
+        engine::FrequencyShifter byBlock(r, blockSamples);
+        for (int at = 0; at < total; at += blockSamples)
+            byBlock.shiftIq(expected.data() + 2 * at, std::min(blockSamples, total - at));
+
+        std::vector<int16_t> got = values;
+        engine::FrequencyShifter shifter(r, blockSamples, threads);
+        std::deque<engine::TaskGroup> inFlight;
+        for (int at = 0; at < total; at += callSamples) {
+            inFlight.emplace_back();
+            shifter.startIq(got.data() + 2 * at, std::min(callSamples, total - at), inFlight.back());
+            while (int(inFlight.size()) > pending) {
+                inFlight.front().wait();
+                inFlight.pop_front();
+            }
+        }
+        for (engine::TaskGroup &call : inFlight)
+            call.wait();
+        QVERIFY(got == expected);
+        QCOMPARE_EXACT(shifter.phase(), byBlock.phase());
     }
 };
 
