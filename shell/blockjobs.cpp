@@ -58,8 +58,7 @@ PipelineJob::Read InPlaceJob::read(JobBlock &block)
 
 void InPlaceJob::work(JobBlock &block)
 {
-    for (qint64 done = 0; done < block.size; done += blockSize_)
-        kernel_(block.buffers[0].data() + done, std::min(blockSize_, block.size - done));
+    kernel_(block.buffers[0].data(), block.size, block.pending);
 }
 
 bool InPlaceJob::write(JobBlock &block)

@@ -24,16 +24,18 @@ qint64 readSizeFor(qint64 blockSize);
 // may be short), each adding perBlock[i] bytes to output i.
 void statusPerBlock(JobBlock &block, qint64 blockSize, const JobState &perBlock);
 
-// One input read block by block from its position, each block reworked in
-// place by the program's kernel (one call per block, also where several are
-// read at a time) and written whole to one output: the programs whose output
-// is their input reworked byte for byte.
+// One input read block by block from its position, reworked in place by the
+// program's kernel and written whole to one output: the programs whose
+// output is their input reworked byte for byte.
 class InPlaceJob : public BlockJob
 {
 public:
-    // kernel(bytes, count) reworks the `count` bytes of one block; it runs on
-    // a thread of its own, one block after the other in their order.
-    using Kernel = std::function<void(char *, qint64)>;
+    // kernel(bytes, count, pending) reworks the `count` bytes of one read in
+    // place: whole blocks, the last of the input possibly shorter. It runs on
+    // a thread of its own for one read after the other in their order, and
+    // may hand the work on to other threads, adding it to `pending`: the
+    // bytes are written once that is done.
+    using Kernel = std::function<void(char *, qint64, engine::TaskGroup &)>;
 
     InPlaceJob(JobInput &input, JobOutput &output, qint64 blockSize, Kernel kernel);
 
@@ -47,7 +49,7 @@ public:
 private:
     JobInput &input_;
     JobOutput &output_;
-    qint64 blockSize_;  // bytes per status and per kernel call
+    qint64 blockSize_;  // bytes per status
     qint64 readSize_;   // bytes per read: a whole number of blocks
     Kernel kernel_;
 };

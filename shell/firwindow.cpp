@@ -17,6 +17,8 @@ void FirWindow::runFirJob(QFile &input, const QString &outputPath, const std::ve
     engine::FirFilter filter(taps);
     // A partial last sample stays as read.
     runInPlaceJob(input, 0, outputPath, kFirBlockSize,
-                  [&](char *bytes, qint64 count) { filter.filterIq(bytes, count / engine::kSampleBytes); },
+                  [&](char *bytes, qint64 count, engine::TaskGroup &pending) {
+                      filter.startIq(bytes, count / engine::kSampleBytes, pending);
+                  },
                   trMain("Complite"));
 }

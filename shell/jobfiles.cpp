@@ -20,6 +20,11 @@ QString trMain(const char *text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
+QString notEnoughMemory()
+{
+    return trMain("Not enough memory for this job");
+}
+
 // ------------------------------------------------------------------ input
 
 JobInput::JobInput(const QFile &file) : fd_(file.handle()), path_(file.fileName()), pos_(file.pos())

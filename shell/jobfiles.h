@@ -13,6 +13,8 @@ class QFile;
 
 // Every user-visible text goes through the window's translation context.
 QString trMain(const char *text);
+// "Not enough memory for this job".
+QString notEnoughMemory();
 
 // One input of a job. An input must not change under a job: the size it has
 // at the job's first read of it is kept, and a read that comes up short of

@@ -1,8 +1,10 @@
 #include "pipeline.h"
 
 #include "engine/variants.h"
+#include "jobfiles.h"
 
 #include <algorithm>
+#include <new>
 
 JobState JobRecord::stateAt(const JobState &before, int i) const
 {
@@ -99,7 +101,7 @@ void Pipeline::workLoop()
     JobBlock *block = nullptr;
     while (toWork_.pop(block, stopped_)) {
         if (block && block->record.kind == JobRecord::Block)
-            job_.work(*block);
+            doWork(*block);
         // Once handed on, the block may come round to the reader again.
         const bool last = !block || block->record.kind == JobRecord::Failure;
         toWrite_.push(block);
@@ -119,14 +121,42 @@ void Pipeline::writeLoop()
             deliver(done);
             return;
         }
-        if (block->record.kind == JobRecord::Block && !job_.write(*block))
-            block->record.kind = JobRecord::Failure;
+        if (block->record.kind == JobRecord::Block) {
+            awaitWork(*block);
+            if (block->record.kind == JobRecord::Block && !job_.write(*block))
+                block->record.kind = JobRecord::Failure;
+        }
         JobRecord record = block->record;
         free_.push(block);
         const bool failed = record.kind == JobRecord::Failure;
         if (!deliver(std::move(record)) || failed)
             return;
     }
+}
+
+// Work that finds no memory for its own buffers fails the job, at its block.
+void Pipeline::doWork(JobBlock &block)
+{
+    try {
+        job_.work(block);
+    } catch (const std::bad_alloc &) {
+        failForMemory(block);
+    }
+}
+
+void Pipeline::awaitWork(JobBlock &block)
+{
+    try {
+        block.pending.wait();
+    } catch (const std::bad_alloc &) {
+        failForMemory(block);
+    }
+}
+
+void Pipeline::failForMemory(JobBlock &block)
+{
+    block.record.kind = JobRecord::Failure;
+    block.record.failure = notEnoughMemory();
 }
 
 bool Pipeline::deliver(JobRecord record)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/aligned.h"
+#include "engine/tasks.h"
 
 #include <QString>
 
@@ -55,6 +56,9 @@ struct JobRecord {
 // each stage leaves in it for the next.
 struct JobBlock {
     std::array<engine::AlignedBuffer<char>, 3> buffers;
+    // Work on the block that the worker handed on to other threads: the
+    // writer waits for it (and so does the block's end, before its buffers go).
+    engine::TaskGroup pending;
     qint64 size = 0;      // bytes read
     qint64 produced = 0;  // bytes made from them, for a job that writes other bytes than it reads
     qint64 offset = 0;    // input position of the first byte read
@@ -78,7 +82,9 @@ public:
     // PassEnd when the pass has nothing more to read (before or after a
     // block), Failed with block.record.failure set.
     virtual Read read(JobBlock &block) = 0;
-    // Worker: the block's processing.
+    // Worker: the block's processing, or its start: what it adds to
+    // block.pending goes on on other threads while the worker takes the
+    // next block, and is done before write().
     virtual void work(JobBlock &block) { (void)block; }
     // Writer: writes the block and sets what its record says of the
     // outputs; false with block.record.failure set when a write failed.
@@ -146,6 +152,9 @@ private:
     void readLoop();
     void workLoop();
     void writeLoop();
+    void doWork(JobBlock &block);
+    void awaitWork(JobBlock &block);
+    static void failForMemory(JobBlock &block);
     bool deliver(JobRecord record);
     bool awaitDecision();
     void decide(Decision decision);

@@ -277,7 +277,7 @@ void ToolWindow::memoryRanShort()
 {
     showStatus(trMain("Failed"));
     showError(identity_.readsBlockSize ? trMain("Not enough memory for blocks of %1 bytes").arg(usableBlockSize())
-                                       : trMain("Not enough memory for this job"));
+                                       : notEnoughMemory());
 }
 
 void ToolWindow::stopJob()
@@ -296,7 +296,8 @@ void ToolWindow::runBlockJob(BlockJob &job, const QString &endMessage)
 }
 
 void ToolWindow::runInPlaceJob(QFile &input, qint64 from, const QString &outputPath, qint64 blockBytes,
-                               const std::function<void(char *, qint64)> &kernel, const QString &endMessage)
+                               const std::function<void(char *, qint64, engine::TaskGroup &)> &kernel,
+                               const QString &endMessage)
 {
     const std::unique_ptr<JobOutput> output = openOutput(outputPath);
     if (!output)

@@ -17,6 +17,9 @@
 
 class BlockJob;
 class JobRunner;
+namespace engine {
+class TaskGroup;
+}
 class QAction;
 class QFile;
 class QFileInfo;
@@ -115,10 +118,11 @@ protected:
     void runBlockJob(BlockJob &job, const QString &endMessage);
     // The same for the programs whose output is their input reworked in
     // place: opens the output at `outputPath` and runs an InPlaceJob over
-    // `input` from byte `from` in blocks of `blockBytes`, kernel(bytes, count)
-    // reworking each block.
+    // `input` from byte `from` in blocks of `blockBytes`, kernel(bytes,
+    // count, pending) reworking each read (InPlaceJob::Kernel).
     void runInPlaceJob(QFile &input, qint64 from, const QString &outputPath, qint64 blockBytes,
-                       const std::function<void(char *, qint64)> &kernel, const QString &endMessage);
+                       const std::function<void(char *, qint64, engine::TaskGroup &)> &kernel,
+                       const QString &endMessage);
     // A job that runs in a child process: running until endExternalJob().
     void startExternalJob();
     void endExternalJob();

@@ -13,13 +13,15 @@
 #include <QStatusBar>
 
 #include <condition_variable>
+#include <future>
+#include <new>
 #include <mutex>
 
 namespace {
 
 constexpr qint64 kBlock = 1024;
 
-enum Stage { ReadStage, WorkStage, WriteStage };
+enum Stage { ReadStage, WorkStage, WriteStage, HandedOnStage };
 
 // A stage waits at a gate until the test opens it.
 class Gate
@@ -47,8 +49,9 @@ private:
 
 // Copies its input in 1 KiB blocks, `statuses` statuses a block, in `passes`
 // passes over the input (the status index starting again with each). Block
-// `at` (counted over all passes) waits at `gate` in stage `holdStage`, or
-// fails in stage `failStage`.
+// `at` (counted over all passes) waits at `gate` in stage `holdStage`, fails
+// in stage `failStage`, or finds no memory in its work (`memoryStage`: done
+// by the worker, or handed on to another thread).
 class ScriptedJob : public BlockJob
 {
 public:
@@ -59,6 +62,7 @@ public:
     int at = -1;
     int holdStage = -1;
     int failStage = -1;
+    int memoryStage = -1;
     Gate gate;
 
     void allocate(JobBlock &block) override { block.buffers[0].resize(kBlock); }
@@ -77,7 +81,16 @@ public:
         return block.record.failure.isEmpty() ? Read::Block : Read::Failed;
     }
 
-    void work(JobBlock &block) override { stage(WorkStage, block); }
+    void work(JobBlock &block) override
+    {
+        stage(WorkStage, block);
+        if (block.offset != at)
+            return;
+        if (memoryStage == WorkStage)
+            throw std::bad_alloc();
+        if (memoryStage == HandedOnStage)
+            block.pending.add(std::async(std::launch::async, [] { throw std::bad_alloc(); }));
+    }
 
     bool write(JobBlock &block) override
     {
@@ -231,6 +244,29 @@ private slots:
         QCOMPARE(b.errors, QStringList{QStringLiteral("stage %1 failed").arg(stage)});
         QCOMPARE(Scratch::read(b.out), QByteArray("earlier"));
         QCOMPARE(b.files(), (QStringList{"in.bin", "out.bin"}));
+    }
+
+    // Work that finds no memory, on the worker or handed on to another
+    // thread, fails the job at its block with a box that says so, and no
+    // output is left.
+    void memoryShortInTheWork_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("on the worker") << int(WorkStage);
+        QTest::newRow("handed on") << int(HandedOnStage);
+    }
+
+    void memoryShortInTheWork()
+    {
+        QFETCH(int, stage);
+        Bench b(64);
+        b.run([&](ScriptedJob &job) {
+            job.at = 4;
+            job.memoryStage = stage;
+        });
+        QCOMPARE(b.statuses, blockStatuses(4, "Failed"));
+        QCOMPARE(b.errors, QStringList{"Not enough memory for this job"});
+        QCOMPARE(b.files(), QStringList{"in.bin"});
     }
 
     // An input cut short while its blocks are shown fails the job before the

@@ -24,7 +24,7 @@ void MainWindow::runJob(QFile &input)
     // "<base>_rev.<complete suffix>": base up to the first dot, so the output
     // never has the input's name.
     runInPlaceJob(input, 0, outputname::taggedAtFirstDot(recentFile, QStringLiteral("_rev")), kBlockSize,
-                  [](char *bytes, qint64 count) {
+                  [](char *bytes, qint64 count, engine::TaskGroup &) {
                       engine::reverseBitsBlock(reinterpret_cast<unsigned char *>(bytes), count);
                   },
                   trMain("Completed"));

@@ -67,6 +67,8 @@ void MainWindow::runJob(QFile &input)
     engine::FrequencyShifter shifter(engine::relativeFrequency(freq, sampleRate),
                                      block / engine::kSampleBytes);
     runInPlaceJob(input, seek, outputname::prefixed(recentFile, QStringLiteral("shift_%1_").arg(freq)), block,
-                  [&](char *bytes, qint64 count) { shifter.shiftIq(bytes, int(count / engine::kSampleBytes)); },
+                  [&](char *bytes, qint64 count, engine::TaskGroup &pending) {
+                      shifter.startIq(bytes, count / engine::kSampleBytes, pending);
+                  },
                   trMain("Completed"));
 }

@@ -21,6 +21,8 @@ void MainWindow::runJob(QFile &input)
     if (!seekAndBlockSize(seek, block))
         return;
     runInPlaceJob(input, seek, outputname::prefixed(recentFile, QStringLiteral("inv_")), block,
-                  [](char *bytes, qint64 count) { engine::invertIqBlock(bytes, count / engine::kSampleBytes); },
+                  [](char *bytes, qint64 count, engine::TaskGroup &) {
+                      engine::invertIqBlock(bytes, count / engine::kSampleBytes);
+                  },
                   trMain("Completed"));
 }
