@@ -223,50 +223,36 @@ private slots:
     }
 
     // The first failure in the order of the blocks ends the job: the blocks
-    // before it shown, then "Failed" and its box, and no output left.
+    // before it shown, then "Failed" and its box, and no output left. Work
+    // that finds no memory, on the worker or handed on to another thread,
+    // fails so too, with a box that says so.
     void failureAtEachStage_data()
     {
-        QTest::addColumn<int>("stage");
-        QTest::newRow("read fails") << int(ReadStage);
-        QTest::newRow("write fails") << int(WriteStage);
+        QTest::addColumn<int>("failStage");
+        QTest::addColumn<int>("memoryStage");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("read fails") << int(ReadStage) << -1 << "stage 0 failed";
+        QTest::newRow("write fails") << int(WriteStage) << -1 << "stage 2 failed";
+        QTest::newRow("work finds no memory") << -1 << int(WorkStage) << "Not enough memory for this job";
+        QTest::newRow("work handed on finds no memory") << -1 << int(HandedOnStage) << "Not enough memory for this job";
     }
 
     void failureAtEachStage()
     {
-        QFETCH(int, stage);
+        QFETCH(int, failStage);
+        QFETCH(int, memoryStage);
+        QFETCH(QString, error);
         Bench b(64);
         b.dir.write("out.bin", "earlier");
         b.run([&](ScriptedJob &job) {
             job.at = 5;
-            job.failStage = stage;
+            job.failStage = failStage;
+            job.memoryStage = memoryStage;
         });
         QCOMPARE(b.statuses, blockStatuses(5, "Failed"));
-        QCOMPARE(b.errors, QStringList{QStringLiteral("stage %1 failed").arg(stage)});
+        QCOMPARE(b.errors, QStringList{error});
         QCOMPARE(Scratch::read(b.out), QByteArray("earlier"));
         QCOMPARE(b.files(), (QStringList{"in.bin", "out.bin"}));
-    }
-
-    // Work that finds no memory, on the worker or handed on to another
-    // thread, fails the job at its block with a box that says so, and no
-    // output is left.
-    void memoryShortInTheWork_data()
-    {
-        QTest::addColumn<int>("stage");
-        QTest::newRow("on the worker") << int(WorkStage);
-        QTest::newRow("handed on") << int(HandedOnStage);
-    }
-
-    void memoryShortInTheWork()
-    {
-        QFETCH(int, stage);
-        Bench b(64);
-        b.run([&](ScriptedJob &job) {
-            job.at = 4;
-            job.memoryStage = stage;
-        });
-        QCOMPARE(b.statuses, blockStatuses(4, "Failed"));
-        QCOMPARE(b.errors, QStringList{"Not enough memory for this job"});
-        QCOMPARE(b.files(), QStringList{"in.bin"});
     }
 
     // An input cut short while its blocks are shown fails the job before the
