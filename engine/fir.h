@@ -21,7 +21,7 @@ struct FirOptions {
     // (variants.h); empty: the widest the processor runs. A variant the
     // processor cannot run falls back to the next narrower one it runs.
     std::string kernel;
-    int threads = 0; // the filter's threads; 0: one per hardware thread
+    int threads = 0; // the filter's threads; 0: taskThreadCount(0) (tasks.h)
 };
 
 // The filter state of one job: the taps and the delay line that carries the

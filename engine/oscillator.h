@@ -64,8 +64,8 @@ class FrequencyShifter
 {
 public:
     // r in (-1, 1); the job's blocks hold blockSamples samples, the last
-    // possibly fewer. startIq's blocks go to `threads` threads (0: one per
-    // hardware thread).
+    // possibly fewer. startIq's blocks go to `threads` threads (0:
+    // taskThreadCount(0), tasks.h).
     FrequencyShifter(float r, int blockSamples, int threads = 0);
     FrequencyShifter(const FrequencyShifter &) = delete;
     FrequencyShifter &operator=(const FrequencyShifter &) = delete;

@@ -15,7 +15,7 @@
 namespace engine {
 
 // The threads a kernel runs on when asked for `wanted`: that many, or for 0
-// one per hardware thread.
+// three for every four hardware threads (at least one).
 int taskThreadCount(int wanted);
 
 class TaskThreads
