@@ -5,15 +5,16 @@
 // The window follows the job's records in turns of a few milliseconds of its
 // event loop, so that input events, a stop among them, are taken between
 // turns whatever the block size. Statuses are set in the status bar in
-// order, but the bar is painted at most at the screen's rate; a record of
-// more statuses than a paint could ever show one by one reaches its last at
+// order, but the bar is painted at most at the screen's rate; of a record of
+// more statuses than paints could ever show one by one (thousands of blocks
+// of a few bytes in one read) the first is set and the last reached at
 // once, and at the end of every turn the bar holds the last status reached.
 // The last status is always painted before the end message. A stop ends the
 // job at the last status reached: the outputs hold exactly the blocks shown,
 // whatever the threads had done ahead. The first failure, in the order of
 // the blocks, ends the job with "Failed" and the error box; so does an input
 // that becomes smaller than it was when the job first read it, found before
-// the statuses of the next block read are shown. The threads' end and the
+// the next status set. The threads' end and the
 // outputs' last steps (cut back after a stop, closed, moved to their names;
 // a failed job leaves none, JobOutput) run on a thread of their own while the
 // window goes on answering, since a file system can take its time over them.

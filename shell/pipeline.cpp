@@ -17,6 +17,14 @@ JobState JobRecord::stateAt(const JobState &before, int i) const
     return at;
 }
 
+qint64 JobRecord::outputBytes() const
+{
+    qint64 bytes = 0;
+    for (const qint64 size : after.outputSizes)
+        bytes += size;
+    return bytes;
+}
+
 // ------------------------------------------------------------------ queue
 
 void Pipeline::Queue::push(JobBlock *block)
@@ -164,7 +172,11 @@ bool Pipeline::deliver(JobRecord record)
     bool tell = false;
     {
         std::unique_lock<std::mutex> lock(recordsMutex_);
-        recordTaken_.wait(lock, [this] { return stopped_.load() || records_.size() < kMaxRecords; });
+        written_ = std::max(written_, record.outputBytes());
+        recordTaken_.wait(lock, [this] {
+            return stopped_.load() || records_.empty()
+                   || (records_.size() < kMaxRecords && written_ - taken_ < kMostWrittenAhead);
+        });
         if (stopped_.load())
             return false;
         records_.push_back(std::move(record));
@@ -186,6 +198,7 @@ bool Pipeline::takeRecord(JobRecord &record)
         }
         record = std::move(records_.front());
         records_.pop_front();
+        taken_ = std::max(taken_, record.outputBytes());
     }
     recordTaken_.notify_one();
     return true;

@@ -50,6 +50,8 @@ struct JobRecord {
 
     // The state after status i (0-based) of this record, from the state before it.
     JobState stateAt(const JobState &before, int i) const;
+    // The bytes in all outputs after the record (0 for a record that does not tell).
+    qint64 outputBytes() const;
 };
 
 // One block as it goes round: its buffers, as the job uses them, and what
@@ -107,10 +109,11 @@ public:
     // Starts the threads. The records wait, in the blocks' order, for
     // takeRecord(); the last is a Failure or a Done record. `recordsReady`
     // is called on the writer's thread when records wait that nobody has
-    // been told of yet. The writer waits while kMaxRecords records wait, so
-    // that the threads run ahead of the window by a few blocks only: memory
-    // stays the same when the window is held up (a modal box), and a stop
-    // has little to take back.
+    // been told of yet. The writer waits while kMaxRecords records wait, or
+    // while what it wrote beyond the records taken comes to kMostWrittenAhead
+    // bytes: memory stays the same when the window is held up (a modal box),
+    // and a stop has little to take back, while the window's turns and
+    // paints, or a processor taken from it for a moment, hold up no thread.
     // Throws std::system_error when a thread cannot be made.
     Pipeline(PipelineJob &job, std::vector<JobBlock> &blocks, std::function<void()> recordsReady);
     // Stops the threads and waits for them.
@@ -129,7 +132,8 @@ public:
     // calls recordsReady again).
     bool takeRecord(JobRecord &record);
 
-    static constexpr std::size_t kMaxRecords = 4;
+    static constexpr std::size_t kMaxRecords = 64;
+    static constexpr qint64 kMostWrittenAhead = 64 * 1048576;
 
 private:
     // Blocks handed from one stage to the next; null stands for "no more".
@@ -166,6 +170,8 @@ private:
     std::condition_variable recordTaken_;
     std::deque<JobRecord> records_;
     bool told_ = false;
+    qint64 written_ = 0; // bytes in the outputs after the last record delivered
+    qint64 taken_ = 0;   // and after the last one taken
     Queue free_, toWork_, toWrite_;
     std::atomic<bool> stopped_{false};
     std::mutex decisionMutex_;
