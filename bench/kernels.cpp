@@ -210,8 +210,8 @@ void ours_generateTone(benchmark::State &state)
     setItems(state, kSamples);
 }
 
-// Block after block, as qxFreqShift does, each block's oscillator made a run
-// at a time on the calling thread.
+// Block after block on the calling thread, as each of qxFreqShift's threads
+// shifts the blocks it takes: each block's oscillator made a run at a time.
 void ours_shiftIq(benchmark::State &state)
 {
     auto block = randomValues(kValues);

@@ -85,7 +85,6 @@ STOP_FACTOR, STOP_BASE = 4, 1024 * MiB
 # The job's buffers, as the programs allocate them: the runner's blocks go
 # round a job, each with the buffers its program gives a block.
 JOB_BLOCKS = 4
-OSCILLATOR_AHEAD = 16 * MiB    # qxFreqShift's oscillator blocks generated ahead, at most
 
 
 def shell_constant(name):
@@ -156,7 +155,7 @@ def programs(sox):
         Program("qxMirror", "iq", seek0(), JOB_BLOCKS * read_size(DEFAULT_BLOCK), ("cat", 1.0),
                 tmpfs_goal=TMPFS_GOAL),
         Program("qxFreqShift", "iq", seek0({"lineEditSamplerate": "1000000", "lineEditFreq": "123456"}),
-                JOB_BLOCKS * read_size(DEFAULT_BLOCK) + OSCILLATOR_AHEAD, ("cat", 0.9)),
+                JOB_BLOCKS * read_size(DEFAULT_BLOCK), ("cat", 0.9)),
         Program("qxLevel", "iq", seek0({"lineEditMaximum": "16384"}), JOB_BLOCKS * read_size(DEFAULT_BLOCK),
                 ("cat", 0.7)),
         Program("qxCombine", "iq", lambda ins: {"lineEditFileName1": ins[0], "lineEditFileName2": ins[1]},
