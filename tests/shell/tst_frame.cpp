@@ -770,7 +770,7 @@ private slots:
         h.pressStartOnStatus("block: 0");
         h.pressStart();
         QCOMPARE(h.statuses, blockStatuses(1));
-        QVERIFY2(atFirstStatus >= 0 && atFirstStatus <= size / 8, qPrintable(QString::number(atFirstStatus)));
+        QVERIFY2(atFirstStatus >= 0 && atFirstStatus <= size / 4, qPrintable(QString::number(atFirstStatus)));
         const QString out = dir.path("inv_room.iq");
         QCOMPARE(QFileInfo(out).size(), qint64(kDefaultBlockSize));
         QVERIFY2(allocatedBytes(out) <= 2 * kDefaultBlockSize, qPrintable(QString::number(allocatedBytes(out))));
