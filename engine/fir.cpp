@@ -478,14 +478,26 @@ struct CallPlan {
 constexpr std::ptrdiff_t kRangesPerThread = 4;
 
 // The work areas of the ranges being run, one each: taken when a range
-// starts and given back when it ends, so there are at most as many as
-// threads, made as they are first needed.
+// starts and given back when it ends. As many are made, by the caller, as a
+// call's ranges can run at once, so the memory a filter holds depends on its
+// calls' sizes, not on how the threads happened to be scheduled.
 class WorkspacePool {
 public:
     // With one work area made at once, so that a filter whose work area does
     // not fit in memory is refused when it is made.
-    explicit WorkspacePool(const Method &method) : method_(method) { spare_.push_back(method_.makeWorkspace()); }
+    explicit WorkspacePool(const Method &method) : method_(method) { ensure(1); }
 
+    void ensure(std::size_t count)
+    {
+        while (made() < count) {
+            Workspace ws = method_.makeWorkspace();
+            std::lock_guard<std::mutex> lock(mutex_);
+            spare_.push_back(std::move(ws));
+            ++made_;
+        }
+    }
+
+    // Makes one more when small calls of several pending calls run at once.
     Workspace take()
     {
         {
@@ -495,6 +507,7 @@ public:
                 spare_.pop_back();
                 return ws;
             }
+            ++made_;
         }
         return method_.makeWorkspace();
     }
@@ -506,8 +519,15 @@ public:
     }
 
 private:
+    std::size_t made()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return made_;
+    }
+
     const Method &method_;
     std::mutex mutex_;
+    std::size_t made_ = 0;
     std::vector<Workspace> spare_;
 };
 
@@ -574,6 +594,7 @@ void FirFilter::Impl::start(const Stream &x, std::ptrdiff_t count, TaskGroup &pe
     saveContexts(*call, x);
     updateHistory(x, count);
     position += count;
+    workspaces.ensure(std::min<std::size_t>(call->ranges.size(), std::size_t(std::max(1, filterThreads.count()))));
     for (const Range &r : call->ranges)
         pending.add(filterThreads.run([this, x, call, &r] { runRange(x, *call, r); }));
 }
