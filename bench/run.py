@@ -369,10 +369,15 @@ class Folder:
     def __init__(self, folder):
         self.folder = folder
         self.before = set(os.listdir(folder))
+        self.inodes = {name: os.stat(os.path.join(folder, name)).st_ino for name in self.before}
 
     def created_bytes(self):
+        """What the last run wrote: its new files, and files it put in place
+        of ones that were there (an output left by an interrupted run)."""
         total = 0
-        for name in set(os.listdir(self.folder)) - self.before:
+        for name in os.listdir(self.folder):
+            if name in self.before and os.stat(os.path.join(self.folder, name)).st_ino == self.inodes[name]:
+                continue
             path = os.path.join(self.folder, name)
             if os.path.isdir(path):
                 total += sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(path) for f in fs)
