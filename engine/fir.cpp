@@ -14,6 +14,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -471,11 +472,41 @@ struct Range {
 struct CallPlan {
     std::vector<Range> ranges;
     AlignedBuffer<cf32> saved;
+    std::atomic<std::size_t> rangesLeft{0};
 };
 
 // Ranges per thread: threads take ranges as they come free, so a thread
 // slowed by other load on the machine holds up less of the call.
 constexpr std::ptrdiff_t kRangesPerThread = 4;
+
+// What calls and ranges use and give back, kept for the next ones: the work
+// areas and the saved inputs are made once, not for every call. (Large blocks
+// made and freed call after call stay partly with the allocator, so the
+// memory a job holds would depend on how its calls happened to overlap.)
+template <class T>
+class Spares {
+public:
+    // Whether there was one to take.
+    bool take(T &taken)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.empty())
+            return false;
+        taken = std::move(spare_.back());
+        spare_.pop_back();
+        return true;
+    }
+
+    void giveBack(T given)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(given));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<T> spare_;
+};
 
 // The work areas of the ranges being run, one each: taken when a range
 // starts and given back when it ends. As many are made, by the caller, as a
@@ -487,48 +518,28 @@ public:
     // not fit in memory is refused when it is made.
     explicit WorkspacePool(const Method &method) : method_(method) { ensure(1); }
 
+    // Called by the caller only.
     void ensure(std::size_t count)
     {
-        while (made() < count) {
-            Workspace ws = method_.makeWorkspace();
-            std::lock_guard<std::mutex> lock(mutex_);
-            spare_.push_back(std::move(ws));
-            ++made_;
-        }
+        for (; made_ < count; ++made_)
+            spares_.giveBack(method_.makeWorkspace());
     }
 
     // Makes one more when small calls of several pending calls run at once.
     Workspace take()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!spare_.empty()) {
-                Workspace ws = std::move(spare_.back());
-                spare_.pop_back();
-                return ws;
-            }
-            ++made_;
-        }
-        return method_.makeWorkspace();
+        Workspace ws;
+        if (!spares_.take(ws))
+            ws = method_.makeWorkspace();
+        return ws;
     }
 
-    void giveBack(Workspace ws)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        spare_.push_back(std::move(ws));
-    }
+    void giveBack(Workspace ws) { spares_.giveBack(std::move(ws)); }
 
 private:
-    std::size_t made()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return made_;
-    }
-
     const Method &method_;
-    std::mutex mutex_;
     std::size_t made_ = 0;
-    std::vector<Workspace> spare_;
+    Spares<Workspace> spares_;
 };
 
 } // namespace
@@ -552,13 +563,13 @@ struct FirFilter::Impl {
     std::vector<Range> planRanges(std::ptrdiff_t count) const;
     int skipAt(std::ptrdiff_t i) const;
     template <class Stream>
-    void saveContexts(CallPlan &call, const Stream &x) const;
+    void saveContexts(CallPlan &call, const Stream &x);
     template <class Stream>
     void copyStream(cf32 *dst, std::ptrdiff_t from, std::ptrdiff_t n, const Stream &x) const;
     template <class Stream>
     void updateHistory(const Stream &x, std::ptrdiff_t count);
     template <class Stream>
-    void runRange(const Stream &x, const CallPlan &call, const Range &r);
+    void runRange(const Stream &x, CallPlan &call, const Range &r);
     template <class Stream>
     void filterRange(Workspace &ws, const Stream &x, const CallPlan &call, const Range &r) const;
 
@@ -574,6 +585,7 @@ struct FirFilter::Impl {
     AlignedBuffer<cf32> history;
     std::int64_t position = 0; // stream position of the next call's first sample
     WorkspacePool workspaces;
+    Spares<AlignedBuffer<cf32>> savedBuffers;
     // Destroyed first: every range queued has run before what it uses goes.
     TaskThreads filterThreads;
 };
@@ -591,6 +603,7 @@ void FirFilter::Impl::start(const Stream &x, std::ptrdiff_t count, TaskGroup &pe
         return;
     const auto call = std::make_shared<CallPlan>();
     call->ranges = planRanges(count);
+    call->rangesLeft = call->ranges.size();
     saveContexts(*call, x);
     updateHistory(x, count);
     position += count;
@@ -640,11 +653,16 @@ int FirFilter::Impl::skipAt(std::ptrdiff_t i) const
 
 // Saves, for each range, the inputs before `begin` that its first chunk
 // needs, before any output of the call overwrites them.
+// The buffer is a spare one where there is one, made for the most a call of
+// as many ranges can need, so that it serves the calls that follow.
 template <class Stream>
-void FirFilter::Impl::saveContexts(CallPlan &call, const Stream &x) const
+void FirFilter::Impl::saveContexts(CallPlan &call, const Stream &x)
 {
-    const Range &last = call.ranges.back();
-    call.saved = AlignedBuffer<cf32>(std::size_t(last.savedAt + geometry.context + last.skip));
+    const int mostPerRange = geometry.context + (geometry.aligned ? geometry.chunk - 1 : 0);
+    const std::size_t most = call.ranges.size() * std::size_t(mostPerRange);
+    savedBuffers.take(call.saved);
+    if (call.saved.size() < most)
+        call.saved.resize(most);
     for (const Range &r : call.ranges)
         copyStream(call.saved.data() + r.savedAt, r.begin - r.skip - geometry.context, geometry.context + r.skip, x);
 }
@@ -677,13 +695,16 @@ void FirFilter::Impl::updateHistory(const Stream &x, std::ptrdiff_t count)
     x.load(history.data() + kept, 0, count);
 }
 
-// One range's task, in a work area of its own.
+// One range's task, in a work area of its own; the call's last range gives
+// back its saved inputs.
 template <class Stream>
-void FirFilter::Impl::runRange(const Stream &x, const CallPlan &call, const Range &r)
+void FirFilter::Impl::runRange(const Stream &x, CallPlan &call, const Range &r)
 {
     Workspace ws = workspaces.take();
     filterRange(ws, x, call, r);
     workspaces.giveBack(std::move(ws));
+    if (--call.rangesLeft == 0)
+        savedBuffers.giveBack(std::move(call.saved));
 }
 
 // Filters the range chunk by chunk: the window gets the saved context, then
