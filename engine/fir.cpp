@@ -607,7 +607,8 @@ void FirFilter::Impl::start(const Stream &x, std::ptrdiff_t count, TaskGroup &pe
     saveContexts(*call, x);
     updateHistory(x, count);
     position += count;
-    workspaces.ensure(std::min<std::size_t>(call->ranges.size(), std::size_t(std::max(1, filterThreads.count()))));
+    const std::size_t runningAtOnce = std::size_t(std::max(1, filterThreads.count()));
+    workspaces.ensure(std::min(call->ranges.size(), runningAtOnce));
     for (const Range &r : call->ranges)
         pending.add(filterThreads.run([this, x, call, &r] { runRange(x, *call, r); }));
 }
@@ -652,9 +653,9 @@ int FirFilter::Impl::skipAt(std::ptrdiff_t i) const
 }
 
 // Saves, for each range, the inputs before `begin` that its first chunk
-// needs, before any output of the call overwrites them.
-// The buffer is a spare one where there is one, made for the most a call of
-// as many ranges can need, so that it serves the calls that follow.
+// needs, before any output of the call overwrites them. The buffer is a spare
+// one where there is one, made for the most a call of as many ranges can
+// need, so that it serves the calls that follow.
 template <class Stream>
 void FirFilter::Impl::saveContexts(CallPlan &call, const Stream &x)
 {

@@ -14,10 +14,10 @@
 // whatever the threads had done ahead. The first failure, in the order of
 // the blocks, ends the job with "Failed" and the error box; so does an input
 // that becomes smaller than it was when the job first read it, found before
-// the next status set. The threads' end and the
-// outputs' last steps (cut back after a stop, closed, moved to their names;
-// a failed job leaves none, JobOutput) run on a thread of their own while the
-// window goes on answering, since a file system can take its time over them.
+// the next status set. The threads' end and the outputs' last steps (cut
+// back after a stop, closed, moved to their names; a failed job leaves none,
+// JobOutput) run on a thread of their own while the window goes on
+// answering, since a file system can take its time over them.
 #pragma once
 
 #include "jobfiles.h"

@@ -6,6 +6,23 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+// A block's work, or the wait for what it handed on: work that finds no
+// memory for its own buffers fails the job, at its block.
+template <class Step>
+void failingForMemory(JobBlock &block, Step step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc &) {
+        block.record.kind = JobRecord::Failure;
+        block.record.failure = notEnoughMemory();
+    }
+}
+
+} // namespace
+
 JobState JobRecord::stateAt(const JobState &before, int i) const
 {
     if (i + 1 >= statuses)
@@ -109,7 +126,7 @@ void Pipeline::workLoop()
     JobBlock *block = nullptr;
     while (toWork_.pop(block, stopped_)) {
         if (block && block->record.kind == JobRecord::Block)
-            doWork(*block);
+            failingForMemory(*block, [this, block] { job_.work(*block); });
         // Once handed on, the block may come round to the reader again.
         const bool last = !block || block->record.kind == JobRecord::Failure;
         toWrite_.push(block);
@@ -130,7 +147,7 @@ void Pipeline::writeLoop()
             return;
         }
         if (block->record.kind == JobRecord::Block) {
-            awaitWork(*block);
+            failingForMemory(*block, [block] { block->pending.wait(); });
             if (block->record.kind == JobRecord::Block && !job_.write(*block))
                 block->record.kind = JobRecord::Failure;
         }
@@ -142,30 +159,6 @@ void Pipeline::writeLoop()
     }
 }
 
-// Work that finds no memory for its own buffers fails the job, at its block.
-void Pipeline::doWork(JobBlock &block)
-{
-    try {
-        job_.work(block);
-    } catch (const std::bad_alloc &) {
-        failForMemory(block);
-    }
-}
-
-void Pipeline::awaitWork(JobBlock &block)
-{
-    try {
-        block.pending.wait();
-    } catch (const std::bad_alloc &) {
-        failForMemory(block);
-    }
-}
-
-void Pipeline::failForMemory(JobBlock &block)
-{
-    block.record.kind = JobRecord::Failure;
-    block.record.failure = notEnoughMemory();
-}
 
 bool Pipeline::deliver(JobRecord record)
 {

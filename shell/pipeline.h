@@ -156,9 +156,6 @@ private:
     void readLoop();
     void workLoop();
     void writeLoop();
-    void doWork(JobBlock &block);
-    void awaitWork(JobBlock &block);
-    static void failForMemory(JobBlock &block);
     bool deliver(JobRecord record);
     bool awaitDecision();
     void decide(Decision decision);

@@ -296,8 +296,7 @@ void ToolWindow::runBlockJob(BlockJob &job, const QString &endMessage)
 }
 
 void ToolWindow::runInPlaceJob(QFile &input, qint64 from, const QString &outputPath, qint64 blockBytes,
-                               const std::function<void(char *, qint64, engine::TaskGroup &)> &kernel,
-                               const QString &endMessage)
+                               const InPlaceJob::Kernel &kernel, const QString &endMessage)
 {
     const std::unique_ptr<JobOutput> output = openOutput(outputPath);
     if (!output)

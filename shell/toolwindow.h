@@ -4,6 +4,7 @@
 // generated form, and fills the hooks below.
 #pragma once
 
+#include "blockjobs.h"
 #include "jobfiles.h"
 #include "suite.h"
 
@@ -12,14 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
-class BlockJob;
-class JobRunner;
-namespace engine {
-class TaskGroup;
-}
 class QAction;
 class QFile;
 class QFileInfo;
@@ -121,8 +116,7 @@ protected:
     // `input` from byte `from` in blocks of `blockBytes`, kernel(bytes,
     // count, pending) reworking each read (InPlaceJob::Kernel).
     void runInPlaceJob(QFile &input, qint64 from, const QString &outputPath, qint64 blockBytes,
-                       const std::function<void(char *, qint64, engine::TaskGroup &)> &kernel,
-                       const QString &endMessage);
+                       const InPlaceJob::Kernel &kernel, const QString &endMessage);
     // A job that runs in a child process: running until endExternalJob().
     void startExternalJob();
     void endExternalJob();
